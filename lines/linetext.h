@@ -1,0 +1,11 @@
+// The text of a line, formatted into textBuf, and its painting on a list row.
+#pragma once
+
+#include <cstdint>
+
+extern uint8_t paintRow;    // the row PaintLine paints on
+extern uint8_t showDetail;  // module lines carry the module's size
+extern uint16_t showClass;  // public names keep their class prefix
+
+void FormatLine(uint32_t n);
+void PaintLine();

@@ -1,0 +1,51 @@
+#include "pc/machine.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+Machine* current = nullptr;
+}
+
+void SetMachine(Machine* machine) {
+    current = machine;
+}
+
+Machine& CurrentMachine() {
+    if (current == nullptr) {
+        std::fputs("quorel: no machine installed\n", stderr);
+        std::abort();
+    }
+    return *current;
+}
+
+KeyCode BiosReadKey() {
+    return CurrentMachine().ReadKey();
+}
+bool BiosKeyReady() {
+    return CurrentMachine().KeyReady();
+}
+uint8_t BiosShiftFlags() {
+    return CurrentMachine().ShiftFlags();
+}
+uint32_t BiosTickCount() {
+    return CurrentMachine().Ticks();
+}
+DosTime DosGetTime() {
+    return CurrentMachine().Time();
+}
+
+FarPointer InterruptVector(uint8_t number) {
+    if (number == 0x33) return CurrentMachine().MouseVector();
+    return FarPointer{0, 0};
+}
+
+MouseRegs MouseDriver(MouseRegs in) {
+    return CurrentMachine().Mouse(in);
+}
+
+void ProgramExit(int code) {
+    std::fflush(stdout);
+    CurrentMachine().Exit(code);
+    std::abort();  // a backend's Exit never returns
+}

@@ -1,0 +1,62 @@
+// The services of a 16-bit PC that the program calls: video memory, the BIOS
+// scroll, keyboard and tick count, the mouse driver, the DOS clock and file
+// search, the far heap and the end of the program. Which machine answers them
+// (a real terminal or a scripted one) is set once with SetMachine.
+#pragma once
+
+#include <cstdint>
+
+// BIOS keyboard code: scan code in the high byte, character code in the low.
+using KeyCode = uint16_t;
+
+// Video memory of the colour text mode: 80 x 25 cells of character and
+// attribute byte, cell (col, row) at row * 160 + col * 2.
+inline constexpr uint16_t kVideoBytes = 4000;
+uint8_t* VideoMemory(uint16_t segment);
+
+// Interrupt 10h, functions 06h (up) and 07h (down): scrolls the window with
+// inclusive corners by `lines` lines, the entering lines blank in `attr`.
+void BiosScroll(uint8_t function, uint8_t lines, uint8_t attr, uint8_t top, uint8_t left,
+                uint8_t bottom, uint8_t right);
+
+// Interrupt 16h: function 0 waits for a key and removes it, function 1 tells
+// whether one is waiting, function 2 gives the shift flags (low byte).
+KeyCode BiosReadKey();
+bool BiosKeyReady();
+uint8_t BiosShiftFlags();
+
+// The tick count at 0040:006C, read as one consistent value: about 18.2 ticks
+// a second from midnight, back to 0 there.
+uint32_t BiosTickCount();
+
+// The interrupt 33h vector of the interrupt table (0000:00CC and 0000:00CE).
+struct FarPointer {
+    uint16_t offset;
+    uint16_t segment;
+};
+FarPointer InterruptVector(uint8_t number);
+
+// Interrupt 33h: the mouse driver, registers in and out.
+struct MouseRegs {
+    uint16_t ax, bx, cx, dx;
+};
+MouseRegs MouseDriver(MouseRegs in);
+
+// Interrupt 21h function 2Ch: the time of day.
+struct DosTime {
+    uint8_t hour, minute, second, hundredths;
+};
+DosTime DosGetTime();
+
+// Interrupt 21h function 4Eh: whether a directory entry matches `name` under
+// the search attributes (0x20 archive: ordinary files; 0x10 adds directories,
+// 0x02 hidden, 0x04 system files).
+bool DosFindFirst(const char* name, uint16_t attributes);
+
+// The far heap: an allocation of 0 bytes fails and gives nullptr.
+void* FarMalloc(uint32_t size);
+void FarFree(void* block);
+uint32_t FarCoreLeft();
+
+// Ends the program with an exit code; standard output is flushed first.
+[[noreturn]] void ProgramExit(int code);

@@ -1,0 +1,43 @@
+// Video memory and the BIOS scroll: the same on every backend.
+#include <cstring>
+
+#include "pc/machine.h"
+
+namespace {
+uint8_t videoRam[kVideoBytes];
+bool screenTaken = false;
+}  // namespace
+
+void ResetScreenTaken() {
+    screenTaken = false;
+}
+
+uint8_t* VideoMemory(uint16_t /*segment*/) {
+    if (!screenTaken) {
+        screenTaken = true;
+        CurrentMachine().TakeScreen();
+    }
+    return videoRam;
+}
+
+void BiosScroll(uint8_t function, uint8_t lines, uint8_t attr, uint8_t top, uint8_t left,
+                uint8_t bottom, uint8_t right) {
+    if (bottom > 24) bottom = 24;
+    if (right > 79) right = 79;
+    if (top > bottom || left > right) return;
+    uint8_t* mem = VideoMemory(0xB800);
+    const int height = bottom - top + 1;
+    const int width = (right - left + 1) * 2;
+    const int shift = (lines == 0 || lines > height) ? height : lines;
+    auto rowAt = [&](int row) { return mem + row * 160 + left * 2; };
+    if (function == 0x06) {
+        for (int r = top; r + shift <= bottom; ++r) std::memmove(rowAt(r), rowAt(r + shift), width);
+        for (int r = bottom - shift + 1; r <= bottom; ++r)
+            for (int c = 0; c < width; c += 2) rowAt(r)[c] = ' ', rowAt(r)[c + 1] = attr;
+    } else {
+        for (int r = bottom; r - shift >= top; --r) std::memmove(rowAt(r), rowAt(r - shift), width);
+        for (int r = top; r < top + shift; ++r)
+            for (int c = 0; c < width; c += 2) rowAt(r)[c] = ' ', rowAt(r)[c + 1] = attr;
+    }
+    CurrentMachine().Scrolled(function, top, left, bottom, right);
+}

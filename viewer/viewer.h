@@ -1,0 +1,12 @@
+// The viewer: screen layout and the key loop.
+#pragma once
+
+#include <cstdint>
+
+extern uint32_t topLine;    // line shown on row 2
+extern uint16_t cursorRow;  // row of the cursor bar, 2 to 22
+
+[[noreturn]] void RunViewer();
+void RepaintList();
+void ShowPosition();
+void ReturnToModule(uint16_t module);
