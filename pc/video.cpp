@@ -4,7 +4,10 @@
 #include "pc/machine.h"
 
 namespace {
-uint8_t videoRam[kVideoBytes];
+// The whole 64 KiB video segment, of which the screen is the first 4000 bytes:
+// a write that runs past the last row lands off screen, as on the PC, and
+// 16-bit offsets never leave the segment.
+uint8_t videoRam[0x10000];
 bool screenTaken = false;
 }  // namespace
 

@@ -24,6 +24,7 @@ extern uint16_t extTotal;                // external entries of all modules, wra
 extern uint32_t objEnd;                  // first byte after the last closed module's MODEND
 extern const char* PubName[kNameLimit];  // the current module's public names
 extern const char* ExtName[kNameLimit];  // the current module's external names
+extern OBJ* currentObj;                  // the module being read, nullptr between modules
 
 void NewObj();
 void ReadPublics();

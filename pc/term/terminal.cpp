@@ -1,30 +1,376 @@
-// Placeholder until the terminal backend lands: ends the program at once when
-// it would draw.
+// The PC services on the user's terminal. The terminal is taken at the first
+// drawing and given back at the end; video memory reaches it as frames, sent
+// whenever the program looks for input; the input bytes are decoded into
+// BIOS keys, shift flags and mouse samples.
 #include "pc/terminal.h"
 
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
+#include <cstring>
+#include <string>
+
+#include "pc/term/clock.h"
+#include "pc/term/decoder.h"
+#include "pc/term/renderer.h"
+#include "pc/term/signals.h"
+#include "pc/term/tty.h"
 
 namespace {
-class PlainMachine : public Machine {
+constexpr uint32_t kIdleCapMs = 50;          // longest sleep of a poll while idle
+constexpr uint32_t kConsoleCapMs = 20;       // on the Linux console, whose shift keys are polled
+constexpr uint64_t kKeyReadyStreakMs = 200;  // KeyReady alone for this long: the blanker
+constexpr uint64_t kDrainMs = 150;           // wait for the status answer at the end
+constexpr uint32_t kDefaultEscDelayMs = 25;
+
+bool EnvIs(const char* name, const char* a, const char* b = nullptr) {
+    const char* v = std::getenv(name);
+    return v != nullptr && (std::strcmp(v, a) == 0 || (b != nullptr && std::strcmp(v, b) == 0));
+}
+
+// Terminals that report mouse events: everything but the dumb terminal, the
+// bare Linux console (its mouse needs gpm) and the old VT and ANSI types.
+bool TerminalReportsMouse() {
+    const char* term = std::getenv("TERM");
+    if (std::getenv("WT_SESSION") != nullptr) return true;
+    if (term == nullptr || *term == '\0') return false;
+    for (const char* no : {"dumb", "linux", "vt", "cons", "ansi"})
+        if (std::strncmp(term, no, std::strlen(no)) == 0) return false;
+    return true;
+}
+
+uint32_t EscDelayMs() {
+    const char* v = std::getenv("ESCDELAY");
+    if (v == nullptr || *v == '\0') return kDefaultEscDelayMs;
+    char* end = nullptr;
+    const long ms = std::strtol(v, &end, 10);
+    if (*end != '\0' || ms < 0 || ms > 10000) return kDefaultEscDelayMs;
+    return static_cast<uint32_t>(ms);
+}
+
+class Terminal final : public Machine {
 public:
-    KeyCode ReadKey() override { return 0x011B; }
-    bool KeyReady() override { return true; }
-    uint8_t ShiftFlags() override { return 0; }
-    uint32_t Ticks() override { return 0; }
-    FarPointer MouseVector() override { return {0, 0}; }
-    MouseRegs Mouse(MouseRegs in) override { return in; }
-    DosTime Time() override { return {0, 0, 0, 0}; }
-    uint32_t HeapFree() override { return 640u * 1024u; }
+    Terminal()
+        : mouseCapable_(TerminalReportsMouse()),
+          win32Input_(std::getenv("WT_SESSION") != nullptr),
+          escDelay_(EscDelayMs()) {}
+
+    void TakeScreen() override;
+    void Scrolled(uint8_t function, uint8_t top, uint8_t left, uint8_t bottom,
+                  uint8_t right) override {
+        streak_ = false;
+        NoteScroll(render_, function, top, left, bottom, right);
+    }
+    KeyCode ReadKey() override;
+    bool KeyReady() override;
+    uint8_t ShiftFlags() override;
+    uint32_t Ticks() override {
+        streak_ = false;
+        return LocalTicks();
+    }
+    FarPointer MouseVector() override {
+        streak_ = false;
+        return mouseCapable_ ? FarPointer{0x0100, 0xC800} : FarPointer{0, 0};
+    }
+    MouseRegs Mouse(MouseRegs in) override;
+    DosTime Time() override {
+        streak_ = false;
+        return LocalDosTime();
+    }
+    uint32_t HeapFree() override;
     [[noreturn]] void Exit(int code) override {
+        GiveBack(true);
         std::fflush(stdout);
         std::exit(code);
     }
+
+    void GiveBack(bool drain);
+
+private:
+    std::string StartBytes(bool again) const;
+    std::string ModesOffBytes() const;
+    static std::string ScreenBackBytes();
+    void EnsureTaken();
+    void Look();
+    void Present();
+    void Idle(uint32_t capMs);
+    void Pump(int timeoutMs);
+    [[noreturn]] void TerminalGone();
+    void Measure();
+    uint8_t CurrentShift();
+    void Send(const std::string& bytes) { WriteAll(tty_.OutFd(), bytes.data(), bytes.size()); }
+
+    Tty tty_;
+    TermInput input_;
+    RenderState render_;
+    const bool mouseCapable_;
+    const bool win32Input_;
+    const uint32_t escDelay_;
+    bool taken_ = false;
+    bool linuxConsole_ = false;
+    bool kittyPushed_ = false;
+    int hideCount_ = 1;
+    bool streak_ = false;  // KeyReady called with no other service since
+    uint64_t streakStart_ = 0;
+    uint8_t lastVideo_[kVideoBytes] = {};
+    int lastPointer_ = -2;
 };
+
+Terminal* instance = nullptr;
+
+void GiveBackAtExit() {
+    if (instance != nullptr) instance->GiveBack(true);
+}
+
+std::string Terminal::StartBytes(bool again) const {
+    std::string s = "\x1b[?1049h\x1b[?25l\x1b[?7l";
+    if (mouseCapable_) s += "\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1006h";
+    s += "\x1b[?2004h";
+    // Kitty keyboard support is asked once; the device attributes request
+    // after it is answered by every terminal, so a missing answer is known.
+    s += (again ? (kittyPushed_ ? "\x1b[>11u" : "") : "\x1b[?u\x1b[c");
+    if (win32Input_) s += "\x1b[?9001h";
+    return s;
+}
+
+std::string Terminal::ModesOffBytes() const {
+    std::string s;
+    if (kittyPushed_) s += "\x1b[<u";
+    if (win32Input_) s += "\x1b[?9001l";
+    s += "\x1b[?2004l";
+    if (mouseCapable_) s += "\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l";
+    return s;
+}
+
+std::string Terminal::ScreenBackBytes() {
+    return "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+}
+
+void Terminal::TakeScreen() {
+    std::fflush(stdout);
+    if (!tty_.Open() || !tty_.MakeRaw()) {
+        std::fputs("quorel: no terminal to draw on\n", stdout);
+        std::fflush(stdout);
+        std::exit(1);
+    }
+    char shift = 6;
+    linuxConsole_ = ioctl(tty_.InFd(), TIOCLINUX, &shift) == 0;
+    render_.trueColour = EnvIs("COLORTERM", "truecolor", "24bit");
+    InstallTerminalSignals(tty_.InFd(), tty_.Saved());
+    SetResetBytes(ModesOffBytes() + ScreenBackBytes());
+    if (instance == nullptr) {
+        instance = this;
+        std::atexit(GiveBackAtExit);
+    }
+    taken_ = true;
+    Send(StartBytes(false));
+    Measure();
+    InvalidateFrame(render_);
+}
+
+void Terminal::GiveBack(bool drain) {
+    if (!taken_) return;
+    taken_ = false;
+    Send(ModesOffBytes());
+    if (drain) {
+        // Reports the terminal sent before the modes went off are read here,
+        // not left for the shell.
+        input_.statusAnswered = false;
+        Send("\x1b[5n");
+        const uint64_t end = SteadyMs() + kDrainMs;
+        for (uint64_t now = SteadyMs(); !input_.statusAnswered && now < end; now = SteadyMs())
+            Pump(static_cast<int>(end - now));
+    }
+    Send(ScreenBackBytes());
+    tcflush(tty_.InFd(), TCIFLUSH);
+    tty_.Restore();
+}
+
+void Terminal::TerminalGone() {
+    // Nothing can be written any more; the modes are restored for whoever
+    // holds the device next.
+    taken_ = false;
+    tty_.Restore();
+    std::exit(1);
+}
+
+void Terminal::EnsureTaken() {
+    if (!taken_) VideoMemory(0xB800);
+}
+
+void Terminal::Measure() {
+    int cols = 80, rows = 25;
+    if (!tty_.Size(cols, rows)) cols = 80, rows = 25;
+    SetWindowSize(render_, cols, rows);
+}
+
+void Terminal::Pump(int timeoutMs) {
+    pollfd fds[2] = {{tty_.InFd(), POLLIN, 0}, {SignalWakeFd(), POLLIN, 0}};
+    const uint64_t deadline = InputDeadline(input_, escDelay_);
+    if (deadline != UINT64_MAX) {
+        const uint64_t now = SteadyMs();
+        const int untilEsc = deadline > now ? static_cast<int>(deadline - now) : 0;
+        if (timeoutMs < 0 || untilEsc < timeoutMs) timeoutMs = untilEsc;
+    }
+    const int ready = poll(fds, fds[1].fd >= 0 ? 2 : 1, timeoutMs);
+    // A lone Esc whose time is up becomes a key before later bytes can join it.
+    ExpireInput(input_, SteadyMs(), escDelay_);
+    if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+        char buf[4096];
+        for (;;) {
+            const ssize_t n = read(tty_.InFd(), buf, sizeof buf);
+            if (n > 0) {
+                FeedInput(input_, buf, static_cast<size_t>(n), SteadyMs());
+                if (static_cast<size_t>(n) < sizeof buf) break;
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            if (n == 0 || errno == EIO) TerminalGone();
+            break;
+        }
+    }
+    ExpireInput(input_, SteadyMs(), escDelay_);
+}
+
+void Terminal::Look() {
+    const SignalNews news = TakeSignalNews();
+    if (news.gaveBack) {
+        tty_.MakeRaw();
+        Send(StartBytes(true));
+    }
+    if (news.continued) InvalidateFrame(render_);
+    if (news.resized || news.continued) Measure();
+    Pump(0);
+    if (input_.kittySupported && !kittyPushed_) {
+        // Flags 1|2|8: disambiguated keys, press and release events, all keys
+        // as escape codes, so that modifier keys report themselves.
+        kittyPushed_ = true;
+        Send("\x1b[>11u");
+        SetResetBytes(ModesOffBytes() + ScreenBackBytes());
+    }
+}
+
+void Terminal::Present() {
+    if (!taken_) return;
+    int pointer = -1;
+    if (mouseCapable_ && hideCount_ == 0 && input_.mouseReported)
+        pointer = std::min<int>(input_.mouse.row, 24) * 80 + std::min<int>(input_.mouse.col, 79);
+    const uint8_t* video = VideoMemory(0xB800);
+    if (render_.valid && render_.hints.empty() && pointer == lastPointer_ &&
+        std::memcmp(video, lastVideo_, kVideoBytes) == 0)
+        return;
+    const std::string frame = pointer >= 0 ? RenderFrame(render_, video, pointer % 80, pointer / 80)
+                                           : RenderFrame(render_, video, kNoPointer, kNoPointer);
+    if (!frame.empty()) Send(frame);
+    std::memcpy(lastVideo_, video, kVideoBytes);
+    lastPointer_ = pointer;
+}
+
+void Terminal::Idle(uint32_t capMs) {
+    if (!input_.keys.empty() || !input_.mouseQueue.empty()) return;
+    Pump(static_cast<int>(std::min(capMs, MsToNextSecond() + 1)));
+}
+
+KeyCode Terminal::ReadKey() {
+    streak_ = false;
+    EnsureTaken();
+    for (;;) {
+        Look();
+        if (!input_.keys.empty()) {
+            const KeyCode key = input_.keys.front();
+            input_.keys.pop_front();
+            return key;
+        }
+        Present();
+        Pump(-1);
+    }
+}
+
+bool Terminal::KeyReady() {
+    const uint64_t now = SteadyMs();
+    if (!streak_) {
+        streak_ = true;
+        streakStart_ = now;
+    }
+    EnsureTaken();
+    Look();
+    Present();
+    if (input_.keys.empty() && now - streakStart_ > kKeyReadyStreakMs)
+        Idle(linuxConsole_ ? kConsoleCapMs : kIdleCapMs);
+    return !input_.keys.empty();
+}
+
+uint8_t Terminal::CurrentShift() {
+    if (linuxConsole_) {
+        char state = 6;
+        if (ioctl(tty_.InFd(), TIOCLINUX, &state) == 0) return LinuxShiftToBios(state) & 0x0F;
+    }
+    if (input_.modifierEvents || kittyPushed_) return input_.heldModifiers & 0x0F;
+    // Without a source of held modifiers: those of the mouse press about to be
+    // polled, or of the button still held, so a Shift+click acts as one.
+    if (!input_.mouseQueue.empty()) {
+        const MouseSample& next = input_.mouseQueue.front();
+        return next.buttons != 0 ? next.modifiers & 0x0F : 0;
+    }
+    return input_.mouse.buttons != 0 ? input_.mouse.modifiers & 0x0F : 0;
+}
+
+uint8_t Terminal::ShiftFlags() {
+    streak_ = false;
+    EnsureTaken();
+    Look();
+    Present();
+    Idle(linuxConsole_ ? kConsoleCapMs : kIdleCapMs);
+    return CurrentShift();
+}
+
+MouseRegs Terminal::Mouse(MouseRegs in) {
+    streak_ = false;
+    switch (in.ax) {
+        case 0:
+            if (!mouseCapable_) return MouseRegs{0, 0, 0, 0};
+            hideCount_ = 1;
+            return MouseRegs{0xFFFF, 3, 0, 0};
+        case 1:
+            if (hideCount_ > 0) --hideCount_;
+            return in;
+        case 2:
+            ++hideCount_;
+            return in;
+        case 3: {
+            EnsureTaken();
+            Look();
+            Present();
+            Idle(linuxConsole_ ? kConsoleCapMs : kIdleCapMs);
+            const MouseSample s = PollMouse(input_);
+            const uint16_t col = std::min<uint16_t>(s.col, 79), row = std::min<uint16_t>(s.row, 24);
+            return MouseRegs{in.ax, s.buttons, static_cast<uint16_t>(col * 8),
+                             static_cast<uint16_t>(row * 8)};
+        }
+        default:
+            return in;
+    }
+}
+
+uint32_t Terminal::HeapFree() {
+    streak_ = false;
+    // The host's available physical memory stands for what the heap can
+    // still obtain.
+    const long pages = sysconf(_SC_AVPHYS_PAGES), size = sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || size <= 0) return 0;
+    const uint64_t bytes = static_cast<uint64_t>(pages) * static_cast<uint64_t>(size);
+    return bytes > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(bytes);
+}
 }  // namespace
 
 Machine& TerminalMachine() {
-    static PlainMachine machine;
+    static Terminal machine;
     return machine;
 }

@@ -41,6 +41,7 @@ void ResetProgramState() {
     pubTotal = 0;
     extTotal = 0;
     objEnd = 0;
+    currentObj = nullptr;
     std::memset(PubName, 0, sizeof PubName);
     std::memset(ExtName, 0, sizeof ExtName);
 

@@ -1,0 +1,75 @@
+// The text of one line of the list, and its painting on a row of the window.
+#include "lines/linetext.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "lines/linelist.h"
+#include "pc/codepage.h"
+#include "scan/catalog.h"
+#include "scan/scanner.h"
+#include "screen/screen.h"
+
+uint8_t paintRow = 0;
+uint8_t showDetail = 0;
+uint16_t showClass = 0;
+
+namespace {
+
+constexpr Cp866 kPublicBranch(u8" ├─ ");
+constexpr Cp866 kPublicLast(u8" └─ ");
+constexpr Cp866 kExternBranch(u8" ├─> ");
+constexpr Cp866 kExternLast(u8" └─> ");
+
+constexpr uint16_t kDetailWidth = 32;  // the name column of the detail form
+
+// Copies text into textBuf from position at, keeping room for the final zero;
+// returns the position after it.
+size_t Put(size_t at, const char* text) {
+    while (*text != 0 && at + 1 < sizeof textBuf) textBuf[at++] = *text++;
+    return at;
+}
+
+// A public name without its class prefix "@class@", unless classes are shown.
+const char* PublicName(const char* name) {
+    if (showClass != 0 || name[0] != '@') return name;
+    const char* second = std::strchr(name + 1, '@');
+    return second != nullptr ? second + 1 : name;
+}
+
+// The module's size in 16 bits: the low halves of its end and its offset.
+uint16_t ModuleSize(uint16_t m) {
+    return static_cast<uint16_t>(static_cast<uint16_t>(ModuleEnd(m)) -
+                                 static_cast<uint16_t>(obj[m]->offset));
+}
+
+}  // namespace
+
+void FormatLine(uint32_t n) {
+    const LineEntry e = LineList[n - 1];
+    const OBJ& o = *obj[e.module];
+    const uint16_t i = e.code & 0x0FFF;
+    size_t at = 0;
+
+    if (e.code & 0x8000) {
+        at = Put(at, i + 1 == o.pubCount ? kPublicLast : kPublicBranch);
+        at = Put(at, PublicName(o.pubList[i]));
+    } else if (e.code & 0x4000) {
+        at = Put(at, i + 1 == o.extCount ? kExternLast : kExternBranch);
+        at = Put(at, o.extList[i]);
+    } else {
+        at = Put(at, o.name);
+        if (showDetail != 0) {
+            while (at < kDetailWidth) textBuf[at++] = ' ';
+            char size[8];
+            std::snprintf(size, sizeof size, " %5u", static_cast<unsigned>(ModuleSize(e.module)));
+            at = Put(at, size);
+        }
+    }
+    textBuf[at] = 0;
+}
+
+void PaintLine() {
+    FillCells(listLeft - 1, paintRow, AttrNormal, listRight - listLeft + 1, ' ');
+    PutField(listLeft, paintRow, AttrNormal, static_cast<uint16_t>(std::strlen(textBuf)), textBuf);
+}

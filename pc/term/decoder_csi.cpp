@@ -1,0 +1,229 @@
+// The xterm, VT220, rxvt and Linux console key sequences, the SGR and X10
+// mouse reports, and the terminal's answers to our queries.
+#include <algorithm>
+
+#include "pc/term/decoder_parts.h"
+#include "pc/term/keymap.h"
+
+namespace {
+
+// The modifiers of a key sequence (xterm's parameter), and with kitty's
+// protocol the kind of event after a colon: 1 press, 2 repeat, 3 release.
+struct KeyEvent {
+    uint8_t mods;
+    bool release;
+};
+
+KeyEvent EventOf(TermInput& in, const CsiSequence& seq, int field) {
+    const int number = seq.Get(field, 0, 1);
+    const uint8_t mods = static_cast<uint8_t>(number >= 1 ? (number - 1) & 0x07 : 0);
+    if (in.modifierEvents) SyncHeldKeys(in, mods);
+    return {mods, seq.Get(field, 1, 1) == 3};
+}
+
+void PushNamed(TermInput& in, NamedKey key, KeyEvent event, uint8_t extra) {
+    if (!event.release) PushKey(in, NamedKeyCode(key, event.mods | extra));
+}
+
+// CSI n ~ (and rxvt's $ ^ @ endings for Shift, Ctrl and both).
+void TildeKey(TermInput& in, const CsiSequence& seq, uint8_t extra) {
+    const int n = seq.Get(0);
+    if (n == 200) {
+        in.pasting = true;
+        return;
+    }
+    if (n == 27 && seq.final == '~') {  // xterm's modifyOtherKeys: CSI 27 ; mods ; char ~
+        const KeyEvent event = EventOf(in, seq, 1);
+        const int ch = seq.Get(2);
+        if (event.release || ch < 0) return;
+        if (ch < 0x80)
+            PushKeyCode(in, AsciiKeyCode(static_cast<char32_t>(ch), event.mods | extra));
+        else if (!(event.mods & (kModCtrl | kModAlt)))
+            PushKeyCode(in, TypedCharCode(static_cast<char32_t>(ch)));
+        return;
+    }
+    switch (seq.final) {
+        case '$': extra |= kModShift; break;
+        case '^': extra |= kModCtrl; break;
+        case '@': extra |= kModShift | kModCtrl; break;
+        default: break;
+    }
+    const KeyEvent event = EventOf(in, seq, 1);
+    NamedKey key;
+    switch (n) {
+        case 1:
+        case 7: key = NamedKey::Home; break;
+        case 2: key = NamedKey::Ins; break;
+        case 3: key = NamedKey::Del; break;
+        case 4:
+        case 8: key = NamedKey::End; break;
+        case 5: key = NamedKey::PgUp; break;
+        case 6: key = NamedKey::PgDn; break;
+        case 11: case 12: case 13: case 14: case 15:
+            key = static_cast<NamedKey>(n - 11);
+            break;
+        case 17: case 18: case 19: case 20: case 21:
+            key = static_cast<NamedKey>(n - 12);
+            break;
+        case 23: key = NamedKey::F11; break;
+        case 24: key = NamedKey::F12; break;
+        // The Linux console and rxvt send Shift+F3 to Shift+F10 as F13 to F20.
+        case 25: case 26:
+            key = static_cast<NamedKey>(n - 23), extra |= kModShift;
+            break;
+        case 28: case 29:
+            key = static_cast<NamedKey>(n - 24), extra |= kModShift;
+            break;
+        case 31: case 32: case 33: case 34:
+            key = static_cast<NamedKey>(n - 25), extra |= kModShift;
+            break;
+        default: return;
+    }
+    PushNamed(in, key, event, extra);
+}
+
+// CSI [1;mods] letter: cursor keys, Home, End, F1 to F4, Shift+Tab.
+void LetterKey(TermInput& in, const CsiSequence& seq, uint8_t extra) {
+    const KeyEvent event = EventOf(in, seq, 1);
+    NamedKey key;
+    switch (seq.final) {
+        case 'A': key = NamedKey::Up; break;
+        case 'B': key = NamedKey::Down; break;
+        case 'C': key = NamedKey::Right; break;
+        case 'D': key = NamedKey::Left; break;
+        case 'H': key = NamedKey::Home; break;
+        case 'F': key = NamedKey::End; break;
+        case 'P': key = NamedKey::F1; break;
+        case 'Q': key = NamedKey::F2; break;
+        case 'R': key = NamedKey::F3; break;
+        case 'S': key = NamedKey::F4; break;
+        // rxvt's Shift forms of the cursor keys.
+        case 'a': key = NamedKey::Up, extra |= kModShift; break;
+        case 'b': key = NamedKey::Down, extra |= kModShift; break;
+        case 'c': key = NamedKey::Right, extra |= kModShift; break;
+        case 'd': key = NamedKey::Left, extra |= kModShift; break;
+        case 'Z':
+            if (!event.release) PushKeyCode(in, AsciiKeyCode(0x09, kModShift | event.mods | extra));
+            return;
+        default: return;
+    }
+    PushNamed(in, key, event, extra);
+}
+
+void QueueSample(TermInput& in, const MouseSample& sample, bool motion) {
+    // Motion joins the report before it when the buttons did not change, so
+    // a flood of moves cannot push a press out of the queue.
+    if (motion && !in.mouseQueue.empty() && in.mouseQueue.back().buttons == sample.buttons) {
+        in.mouseQueue.back() = sample;
+        return;
+    }
+    if (in.mouseQueue.size() >= kMaxMouseSamples) in.mouseQueue.pop_front();
+    in.mouseQueue.push_back(sample);
+}
+
+// A mouse report: b is the button byte of the report (low bits the button,
+// 4 Shift, 8 Alt, 16 Ctrl, 32 motion, 64 wheel), x and y 1-based cells.
+void MouseReport(TermInput& in, int b, int x, int y, bool release) {
+    if (x < 1 || y < 1) return;
+    in.mouseReported = true;
+    if (b & 128) return;  // buttons 8 to 11
+    if (b & 64) {         // the wheel: three lines a notch, up or down; sideways ignored
+        if (!release && (b & 2) == 0)
+            for (int i = 0; i < 3; ++i) PushKey(in, NamedKeyCode(b & 1 ? NamedKey::Down : NamedKey::Up, 0));
+        return;
+    }
+    MouseSample sample = in.mouseQueue.empty() ? in.mouse : in.mouseQueue.back();
+    sample.col = static_cast<uint16_t>(std::min(x - 1, 0xFFFF));
+    sample.row = static_cast<uint16_t>(std::min(y - 1, 0xFFFF));
+    sample.modifiers = static_cast<uint8_t>((b & 4 ? 0x02 : 0) | (b & 8 ? 0x08 : 0) | (b & 16 ? 0x04 : 0));
+    constexpr uint16_t kButtonBits[4] = {1, 4, 2, 0};  // left, middle, right, none
+    const int button = b & 3;
+    const bool motion = b & 32;
+    if (button == 3)
+        sample.buttons = 0;  // nothing held (motion), or X10's release of all buttons
+    else if (release)
+        sample.buttons &= static_cast<uint16_t>(~kButtonBits[button]);
+    else
+        sample.buttons |= kButtonBits[button];
+    QueueSample(in, sample, motion);
+}
+
+}  // namespace
+
+void DecodeX10Mouse(TermInput& in, uint8_t button, uint8_t x, uint8_t y) {
+    if (button < 32 || x < 32 || y < 32) return;
+    MouseReport(in, button - 32, x - 32, y - 32, false);
+}
+
+void DispatchSs3(TermInput& in, char final, uint8_t mods) {
+    NamedKey key;
+    switch (final) {
+        case 'A': key = NamedKey::Up; break;
+        case 'B': key = NamedKey::Down; break;
+        case 'C': key = NamedKey::Right; break;
+        case 'D': key = NamedKey::Left; break;
+        case 'H': key = NamedKey::Home; break;
+        case 'F': key = NamedKey::End; break;
+        case 'P': case 'Q': case 'R': case 'S':
+            key = static_cast<NamedKey>(final - 'P');
+            break;
+        // rxvt's Ctrl forms of the cursor keys.
+        case 'a': key = NamedKey::Up, mods |= kModCtrl; break;
+        case 'b': key = NamedKey::Down, mods |= kModCtrl; break;
+        case 'c': key = NamedKey::Right, mods |= kModCtrl; break;
+        case 'd': key = NamedKey::Left, mods |= kModCtrl; break;
+        // The keypad in application mode.
+        case 'M': PushKeyCode(in, AsciiKeyCode(0x0D, mods)); return;
+        case 'X': PushKeyCode(in, AsciiKeyCode('=', mods)); return;
+        default:
+            if (final >= 'j' && final <= 'y') PushKeyCode(in, AsciiKeyCode(final - 'j' + '*', mods));
+            return;
+    }
+    PushKey(in, NamedKeyCode(key, mods));
+}
+
+void DispatchCsi(TermInput& in, const CsiSequence& seq, bool alt, bool inner, uint64_t nowMs) {
+    const uint8_t extra = alt ? kModAlt : 0;
+    switch (seq.marker) {
+        case '?':
+            if (seq.intermediate != 0) return;
+            if (seq.final == 'u') in.kittySupported = true;
+            if (seq.final == 'c') in.attributesAnswered = true;
+            return;
+        case '<':
+            if (seq.intermediate == 0 && (seq.final == 'M' || seq.final == 'm'))
+                MouseReport(in, seq.Get(0), seq.Get(1), seq.Get(2), seq.final == 'm');
+            return;
+        case 0: break;
+        default: return;  // other answers, such as the secondary device attributes
+    }
+    if (seq.intermediate != 0) return;
+    switch (seq.final) {
+        case 'u': DecodeKittyKey(in, seq); return;
+        case '_':
+            if (!inner) DecodeWin32Record(in, seq, nowMs);
+            return;
+        case '~':
+        case '$':
+        case '^':
+        case '@': TildeKey(in, seq, extra); return;
+        case 'n':
+            if (seq.Get(0) == 0 || seq.Get(0) == 3) in.statusAnswered = true;
+            return;
+        case 'R':
+            // A cursor position report, unless none is awaited and it has
+            // the form of a modified F3 (CSI 1 ; mods R).
+            if (in.cursorReportsAwaited > 0 || seq.fieldCount != 2 || seq.Get(0, 0, 1) != 1 ||
+                seq.Get(1) < 2) {
+                if (in.cursorReportsAwaited > 0) --in.cursorReportsAwaited;
+                return;
+            }
+            LetterKey(in, seq, extra);
+            return;
+        case 'O':
+            // Focus lost: releases of keys held then never reach us.
+            if (seq.fieldCount == 1 && seq.Get(0) < 0) SetHeldKeys(in, 0);
+            return;
+        default: LetterKey(in, seq, extra); return;
+    }
+}

@@ -1,0 +1,182 @@
+// The module catalogue: the record handlers that turn each module's THEADR,
+// PUBDEF, EXTDEF and MODEND records into one OBJ record of the table obj.
+#include "scan/catalog.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "pc/conout.h"
+#include "pc/pc.h"
+#include "scan/scanner.h"
+#include "scan/startup.h"
+
+OBJ** obj = nullptr;
+uint16_t objCount = 0;
+uint16_t pubTotal = 0;
+uint16_t extTotal = 0;
+uint32_t objEnd = 0;
+const char* PubName[kNameLimit];
+const char* ExtName[kNameLimit];
+OBJ* currentObj = nullptr;
+
+namespace {
+constexpr char kNoPublic[] = "No PUBLIC names";
+constexpr char kNoExtern[] = "No EXTERN names";
+
+// An OMF index field: one byte, or two when the first has its high bit set.
+// Returns the bytes consumed; the value goes to *value when asked for.
+int ReadIndex(uint16_t* value = nullptr) {
+    const int first = std::fgetc(libFile);
+    if (first == EOF || (first & 0x80) == 0) {
+        if (value != nullptr) *value = first == EOF ? 0 : static_cast<uint16_t>(first);
+        return 1;
+    }
+    const int second = std::fgetc(libFile);
+    if (value != nullptr)
+        *value = static_cast<uint16_t>(((first & 0x7F) << 8) | (second == EOF ? 0 : second));
+    return 2;
+}
+
+void SkipBytes(long count) {
+    std::fseek(libFile, count, SEEK_CUR);
+}
+
+// textBuf in a heap block of its exact length; nullptr when none is left.
+char* CopyText() {
+    const std::size_t size = std::strlen(textBuf) + 1;
+    char* copy = static_cast<char*>(FarMalloc(static_cast<uint32_t>(size)));
+    if (copy != nullptr) std::memcpy(copy, textBuf, size);
+    return copy;
+}
+
+// The question for a module that cannot be stored, unless I was answered
+// before; returns only when the module is to be left out.
+void LeaveOut(const char* message) {
+    if (!ignoreChosen) AskIgnore(message);
+}
+
+void ModuleLine(const OBJ& o) {
+    ConText("module '");
+    ConName(o.name);
+    ConText("'\n");
+}
+
+// Moves the names of one kind into an exact-size list of the module; the
+// placeholder stands in for none. Returns nullptr when the list cannot be had.
+const char** CloseList(const char** names, uint16_t& count, const char* placeholder,
+                       uint16_t& total, const char* overflow) {
+    if (count == 0) {
+        names[0] = placeholder;
+        count = 1;
+    }
+    const char** list = static_cast<const char**>(FarMalloc(count * uint32_t{sizeof(char*)}));
+    if (list == nullptr) return nullptr;
+    for (uint16_t i = 0; i < count; ++i) {
+        list[i] = names[i];
+        if (++total == 0) ConText(overflow);
+    }
+    return list;
+}
+}  // namespace
+
+void NewObj() {
+    currentObj = nullptr;  // a module still open is dropped
+    if (objCount == objMax) {
+        LeaveOut("Too more .obj in this library.");
+        return;
+    }
+    OBJ* o = static_cast<OBJ*>(FarMalloc(sizeof(OBJ)));
+    if (o == nullptr) {
+        LeaveOut("No memory for next .obj.");
+        return;
+    }
+    ReadName();
+    *o = OBJ{recPos, nullptr, 0, nullptr, 0, 0, nullptr, 0};
+    o->name = CopyText();
+    // No room for the name's copy either: the module cannot be kept, as
+    // when its record could not be had.
+    if (o->name == nullptr) {
+        LeaveOut("No memory for next .obj.");
+        return;
+    }
+    obj[objCount] = o;
+    currentObj = o;
+}
+
+void ReadPublics() {
+    if (currentObj == nullptr) return;
+    long unread = recLength;
+    unread -= ReadIndex();  // group
+    uint16_t segment = 0;
+    unread -= ReadIndex(&segment);
+    if (segment == 0) {
+        SkipBytes(2);  // frame number
+        unread -= 2;
+    }
+    while (unread > 2) {
+        unread -= ReadName();
+        SkipBytes(2);  // public offset
+        unread -= 2;
+        unread -= ReadIndex();  // type
+        // An entry that the end of the file cuts short is no name.
+        if (std::feof(libFile)) return;
+        if (currentObj->pubCount == kNameLimit) {
+            ConPrintf("OBJ contain more than %u PUBLIC's\n", unsigned{kNameLimit});
+            ProgramExit(1);
+        }
+        const char* copy = CopyText();
+        if (copy == nullptr) {
+            ConText("PubName not farmalloc()ed\n");
+            ProgramExit(1);
+        }
+        PubName[currentObj->pubCount++] = copy;
+    }
+}
+
+void ReadExterns() {
+    if (!showExtern || currentObj == nullptr) return;
+    long unread = recLength;
+    while (unread > 2) {
+        unread -= ReadName();
+        unread -= ReadIndex();  // type
+        if (std::feof(libFile)) return;
+        if (currentObj->extCount == kNameLimit) {
+            ConPrintf("OBJ contain more than %u EXTERN's\n", unsigned{kNameLimit});
+            ProgramExit(1);
+        }
+        const char* copy = CopyText();
+        if (copy == nullptr) {
+            ConText("ExtName not farmalloc()ed\n");
+            ProgramExit(1);
+        }
+        ExtName[currentObj->extCount++] = copy;
+    }
+}
+
+void EndObj() {
+    if (currentObj == nullptr) return;
+    OBJ& o = *currentObj;
+    objEnd = recPos + 3 + recLength;
+    o.pubList = CloseList(PubName, o.pubCount, kNoPublic, pubTotal, "Public counter overflow\n");
+    if (o.pubList == nullptr) {
+        ConText("No memory for PUBLIC list\n");
+        ModuleLine(o);
+        ProgramExit(1);
+    }
+    if (showExtern) {
+        o.extList =
+            CloseList(ExtName, o.extCount, kNoExtern, extTotal, "Extern counter overflow\n");
+        if (o.extList == nullptr) {
+            ConPrintf("No memory for EXTERN list (total %u)\n", unsigned{o.extCount});
+            ConPrintf("file offset %lu\n", static_cast<unsigned long>(recPos));
+            ModuleLine(o);
+            ProgramExit(1);
+        }
+    }
+    ++objCount;
+    currentObj = nullptr;
+}
+
+uint32_t ModuleEnd(uint16_t m) {
+    return m + 1u < objCount ? obj[m + 1]->offset : objEnd;
+}

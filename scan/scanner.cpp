@@ -1,0 +1,116 @@
+// The record scanner: walks the library's records once, keeps in step across
+// the zero fill between modules, and hands each record to the catalogue.
+#include "scan/scanner.h"
+
+#include <cstdio>
+
+#include "pc/conout.h"
+#include "pc/pc.h"
+#include "scan/catalog.h"
+#include "scan/startup.h"
+
+uint8_t recType = 0;
+uint16_t recLength = 0;
+uint32_t recPos = 0;
+uint32_t dictOffset = 0;
+char textBuf[200];
+uint8_t ignoreChosen = 0;
+
+namespace {
+constexpr unsigned kNameKept = 64;
+
+// The 3-byte record header at the stream's position; false on a short read.
+bool ReadHeader() {
+    unsigned char header[3];
+    if (std::fread(header, 1, 3, libFile) != 3) return false;
+    recType = header[0];
+    recLength = static_cast<uint16_t>(header[1] | (header[2] << 8));
+    return true;
+}
+
+void ReadDictOffset() {
+    unsigned char bytes[4] = {0, 0, 0, 0};
+    if (std::fread(bytes, 1, 4, libFile) != 4) return;
+    dictOffset = bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (uint32_t{bytes[3]} << 24);
+}
+}  // namespace
+
+void DispatchRecord(uint8_t type) {
+    switch (type) {
+        case 0x80:
+            NewObj();
+            break;
+        case 0x8A:
+            EndObj();
+            break;
+        case 0x8C:
+            if (showExtern) ReadExterns();
+            break;
+        case 0x90:
+            ReadPublics();
+            break;
+        case 0xF0:
+            ReadDictOffset();
+            break;
+        default:  // LHEADR, COMENT, LNAMES, SEGDEF, ..., 0x8B, 0x91, library end
+            break;
+    }
+}
+
+void ScanLibrary() {
+    recPos = static_cast<uint32_t>(std::ftell(libFile));
+    while (recPos < libLength) {
+        if (!ReadHeader()) return;
+        if (recType == 0 && recLength == 0) {
+            recPos = (recPos + 16) & ~uint32_t{15};  // fill: on to the next multiple of 16
+        } else {
+            for (;;) {
+                if (debugTrace)
+                    ConPrintf("%08lX %02X %04X\n", static_cast<unsigned long>(recPos),
+                              static_cast<unsigned>(recType), static_cast<unsigned>(recLength));
+                DispatchRecord(recType);
+                if (recType == 0xF1) return;
+                recPos = recPos + 3 + recLength;
+                if (recType != 0x8A && recType != 0xF0) break;
+                // After a module or the header: a record right here, or the
+                // fill up to the next multiple of 16.
+                std::fseek(libFile, static_cast<long>(recPos), SEEK_SET);
+                if (!ReadHeader()) return;
+                if (recType != 0 && recLength != 0) continue;
+                recPos = (recPos + 15) & ~uint32_t{15};
+                break;
+            }
+        }
+        std::fseek(libFile, static_cast<long>(recPos), SEEK_SET);
+        recPos = static_cast<uint32_t>(std::ftell(libFile));
+    }
+}
+
+uint16_t ReadName() {
+    const int length = std::fgetc(libFile);
+    if (length == EOF) {
+        textBuf[0] = 0;
+        return 1;
+    }
+    const unsigned kept = static_cast<unsigned>(length) < kNameKept ? length : kNameKept;
+    // A name that the end of the file cuts short keeps what could be read.
+    const std::size_t got = std::fread(textBuf, 1, kept, libFile);
+    textBuf[got] = 0;
+    if (static_cast<unsigned>(length) > kNameKept)
+        std::fseek(libFile, length - static_cast<long>(kNameKept), SEEK_CUR);
+    return static_cast<uint16_t>(1 + length);
+}
+
+void AskIgnore(const char* message) {
+    for (;;) {
+        ConPrintf("\n%s (I)gnore or (E)xit ?", message);
+        std::fflush(stdout);
+        const int answer = std::fgetc(stdin);
+        // No answer can come at the end of the input: leave as with E.
+        if (answer == EOF || answer == 'E' || answer == 'e') ProgramExit(1);
+        if (answer == 'I' || answer == 'i') {
+            ignoreChosen = 1;
+            return;
+        }
+    }
+}

@@ -1,0 +1,89 @@
+// Start-up: reads the command line, opens and measures the library, sizes the
+// module table, then runs scan, mouse set-up, line list and viewer in turn.
+#include "scan/startup.h"
+
+#include <sys/stat.h>
+
+#include "input/mouse.h"
+#include "lines/linelist.h"
+#include "pc/codepage.h"
+#include "pc/conout.h"
+#include "pc/pc.h"
+#include "scan/catalog.h"
+#include "scan/scanner.h"
+#include "viewer/viewer.h"
+
+FILE* libFile = nullptr;
+uint32_t libLength = 0;
+uint32_t objMax = 0;
+uint8_t showExtern = 0;
+uint8_t debugTrace = 0;
+const char* libPath = nullptr;
+
+namespace {
+constexpr char kBuildDate[] = "Jan 04 1998";
+constexpr uint32_t kObjLimit = 16000;
+// The second word is spelt with a Latin p, as the program always had it.
+constexpr Cp866 kNotOpened(u8"Не откpыт входной файл ");
+
+void Usage() {
+    ConPrintf(
+        "\nLibrary viewer, %s\n\tusage: quorel Infile.lib [/ed]\n\n\t/e show 'external' "
+        "also\n\t/d debug (detail) mode\n",
+        kBuildDate);
+    ProgramExit(1);
+}
+
+void ReadOptions(const char* letters) {
+    for (const char* p = letters; *p != 0; ++p) {
+        if (*p == 'E' || *p == 'e') showExtern = 1;
+        if (*p == 'D' || *p == 'd') debugTrace = 1;
+    }
+}
+}  // namespace
+
+void OpenLibrary(const char* path) {
+    libFile = std::fopen(path, "rb");
+    // A directory opens as a stream here, but it is no file to read: DOS
+    // refuses it, and so do we.
+    struct stat info;
+    if (libFile != nullptr && (fstat(fileno(libFile), &info) != 0 || S_ISDIR(info.st_mode))) {
+        std::fclose(libFile);
+        libFile = nullptr;
+    }
+    if (libFile == nullptr) {
+        ConText(kNotOpened);
+        ConRaw(path);
+        ConText("\n");
+        ProgramExit(1);
+    }
+}
+
+uint32_t FileLength(FILE* stream) {
+    std::fseek(stream, 0, SEEK_END);
+    const long length = std::ftell(stream);
+    std::fseek(stream, 0, SEEK_SET);
+    return static_cast<uint32_t>(length);
+}
+
+void StartUp(int argc, char** argv) {
+    if (argc < 2) Usage();
+    if (argc > 2) ReadOptions(argv[2]);
+    libPath = argv[1];
+    OpenLibrary(libPath);
+    libLength = FileLength(libFile);
+    objMax = libLength / 12;
+    if (objMax > kObjLimit) objMax = kObjLimit;
+    obj = static_cast<OBJ**>(FarMalloc(objMax * static_cast<uint32_t>(sizeof(OBJ*))));
+    if (obj == nullptr) {
+        ConText("No memory for (OBJ *)obj\n");
+        std::fclose(libFile);
+        libFile = nullptr;
+        ProgramExit(1);
+    }
+    ConText("Please wait...\n");
+    ScanLibrary();
+    MouseInit();
+    BuildLines();
+    RunViewer();
+}

@@ -1,0 +1,35 @@
+# The terminal backend's tests beyond the unit tests: libvterm as the terminal
+# emulator of the renderer tests, and the end-to-end tests on pseudo-terminals.
+
+find_package(PkgConfig QUIET)
+if(PkgConfig_FOUND)
+  pkg_check_modules(VTERM QUIET IMPORTED_TARGET vterm)
+endif()
+if(TARGET test_pc)
+  if(VTERM_FOUND)
+    target_link_libraries(test_pc PRIVATE PkgConfig::VTERM)
+    target_compile_definitions(test_pc PRIVATE QUOREL_HAVE_VTERM=1)
+  else()
+    find_library(VTERM_LIBRARY vterm)
+    find_path(VTERM_INCLUDE_DIR vterm.h)
+    if(VTERM_LIBRARY AND VTERM_INCLUDE_DIR)
+      target_link_libraries(test_pc PRIVATE ${VTERM_LIBRARY})
+      target_include_directories(test_pc PRIVATE ${VTERM_INCLUDE_DIR})
+      target_compile_definitions(test_pc PRIVATE QUOREL_HAVE_VTERM=1)
+    endif()
+  endif()
+endif()
+
+# End to end: each script runs the built program on a pseudo-terminal and
+# exits 77 (skipped) when its tool is missing.
+find_package(Python3 COMPONENTS Interpreter QUIET)
+file(GLOB TERM_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/term/test_*.py)
+foreach(script ${TERM_TESTS})
+  get_filename_component(name ${script} NAME_WE)
+  if(Python3_Interpreter_FOUND)
+    add_test(NAME term.${name}
+      COMMAND ${Python3_EXECUTABLE} ${script} $<TARGET_FILE:quorel> ${CMAKE_SOURCE_DIR}
+      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    set_tests_properties(term.${name} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
+  endif()
+endforeach()

@@ -1,0 +1,266 @@
+// The record scanner: stepping over records and fill, the alignment after a
+// module, names, index fields, the trace and the Ignore-or-Exit question.
+#include "scan/scanner.h"
+
+#include <gtest/gtest.h>
+
+#include "scan/catalog.h"
+#include "tests/scan/scan_fixture.h"
+#include "tools/omf/omf_writer.h"
+
+using namespace omf;
+
+namespace {
+// A COMENT record of exactly `size` bytes (at least 6).
+std::string ComentOfSize(std::size_t size) {
+    return Coment(0, std::string(size - 6, 'c'));
+}
+
+std::string Pattern(std::size_t length) {
+    std::string s;
+    for (std::size_t i = 0; i < length; ++i) s += static_cast<char>('A' + i % 26);
+    return s;
+}
+}  // namespace
+
+class PageSize : public testing::TestWithParam<uint16_t> {};
+
+TEST_P(PageSize, ModulesOnPageBoundariesAreCatalogued) {
+    const Library lib = BuildLibrary(
+        {{"FIRST", {"_a", "_b"}, {"_x"}}, {"SECOND", {}, {}}, {"THIRD", {"_c"}, {"_y", "_z"}}},
+        GetParam());
+    const ScanRun run = Scan(lib.bytes, kExterns);
+    EXPECT_EQ(run.exitCode, -1);
+    EXPECT_EQ(run.out, "");
+    ASSERT_EQ(objCount, 3);
+    for (uint16_t m = 0; m < 3; ++m) EXPECT_EQ(obj[m]->offset, lib.offsets[m]);
+    EXPECT_EQ(ModuleEnd(0), lib.offsets[1]);
+    EXPECT_EQ(ModuleEnd(2), lib.ends[2]);
+    EXPECT_EQ(objEnd, lib.ends[2]);
+    EXPECT_EQ(dictOffset, lib.dictOffset);
+    EXPECT_STREQ(obj[1]->name, "SECOND");
+    EXPECT_EQ(Publics(0), (std::vector<std::string>{"_a", "_b"}));
+    EXPECT_EQ(Externs(2), (std::vector<std::string>{"_y", "_z"}));
+    EXPECT_EQ(recType, kLibEnd);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scanner, PageSize, testing::Values(16, 512));
+
+TEST(Scanner, FillAtOddAndAlignedOffsetsMovesToTheNextMultipleOf16) {
+    // A THEADR at 0 and a COMENT ending at 0x105; zero fill up to 0x120.
+    std::string bytes = Theadr("M") + ComentOfSize(0x105 - 6);
+    bytes.resize(0x120, '\0');
+    bytes += Pubdef({{"P"}}) + Modend();
+    const ScanRun run = Scan(bytes, kTrace);
+    EXPECT_EQ(run.out, TraceOf({{0x000, 0x80, 0x0003},
+                                {0x006, 0x88, 0x0105 - 6 - 3},
+                                {0x120, 0x90, 0x0008},
+                                {0x12B, 0x8A, 0x0002}}));
+    ASSERT_EQ(objCount, 1);
+    EXPECT_EQ(Publics(0), std::vector<std::string>{"P"});
+}
+
+class ModendGap : public testing::TestWithParam<int> {};
+
+TEST_P(ModendGap, NextModuleIsFoundAtThePageBoundary) {
+    const int gap = GetParam();  // bytes between the MODEND's end and 0x200
+    const std::size_t modendAt = 0x200 - gap - 5;
+    std::string bytes = Theadr("A") + ComentOfSize(modendAt - 6) + Modend();
+    bytes.resize(0x200, '\0');
+    bytes += Theadr("B") + Modend();
+    const ScanRun run = Scan(bytes, kTrace);
+    EXPECT_NE(run.out.find("00000200 80 0003\n"), std::string::npos) << run.out;
+    ASSERT_EQ(objCount, 2);
+    EXPECT_EQ(obj[1]->offset, 0x200u);
+    EXPECT_EQ(ModuleEnd(0), 0x200u);
+    EXPECT_EQ(objEnd, 0x20Bu);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scanner, ModendGap, testing::Values(0, 1, 2, 3));
+
+class NameLength : public testing::TestWithParam<std::size_t> {};
+
+TEST_P(NameLength, NamesAreCutAt64AndTheStreamStaysInStep) {
+    const std::string name = Pattern(GetParam());
+    const std::string kept = name.substr(0, 64);
+    const std::string bytes =
+        Theadr(name) + Extdef({name, "AFTER"}) + Pubdef({{name, 0x1234, 1}, {"NEXT"}}) + Modend();
+    const ScanRun run = Scan(bytes, kExterns);
+    EXPECT_EQ(run.exitCode, -1);
+    ASSERT_EQ(objCount, 1);
+    EXPECT_EQ(obj[0]->name, kept);
+    EXPECT_EQ(Publics(0), (std::vector<std::string>{kept, "NEXT"}));
+    EXPECT_EQ(Externs(0), (std::vector<std::string>{kept, "AFTER"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scanner, NameLength, testing::Values(0, 1, 64, 65, 70, 255));
+
+struct PubdefForm {
+    const char* label;
+    uint16_t group, segment, frame;
+    bool wide;
+};
+
+class PubdefForms : public testing::TestWithParam<PubdefForm> {};
+
+TEST_P(PubdefForms, IndexesAndFrameAreReadOver) {
+    const PubdefForm f = GetParam();
+    const std::string bytes =
+        Theadr("M") +
+        Pubdef({{"FIRST", 1, 0x90}, {"SECOND", 2, 3}}, f.group, f.segment, f.frame, f.wide) +
+        Extdef({"E1", "E2"}, 0x85, f.wide) + Modend();
+    Scan(bytes, kExterns);
+    ASSERT_EQ(objCount, 1);
+    EXPECT_EQ(Publics(0), (std::vector<std::string>{"FIRST", "SECOND"}));
+    EXPECT_EQ(Externs(0), (std::vector<std::string>{"E1", "E2"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scanner, PubdefForms,
+                         testing::Values(PubdefForm{"plain", 0, 1, 0, false},
+                                         PubdefForm{"twoByte", 1, 2, 0, true},
+                                         PubdefForm{"highIndex", 0x81, 0x300, 0, false},
+                                         PubdefForm{"frame", 0, 0, 0x1234, false},
+                                         PubdefForm{"frameTwoByte", 0, 0, 0xFFFF, true}),
+                         ByLabel());
+
+TEST(Scanner, TraceListsEveryHandledRecordAndNothingAfterTheLibraryEnd) {
+    const std::string theadr = Theadr("ONE"), pubdef = Pubdef({{"_one"}}), modend = Modend();
+    std::string bytes = LibHeader(16, 0x400, 1) + theadr + pubdef + modend;
+    const uint32_t modendAt = 16 + theadr.size() + pubdef.size();
+    PadTo(bytes, 16);
+    const uint32_t endAt = bytes.size();
+    bytes += LibEnd(endAt);
+    // What follows the end record would parse as a module; it is never read.
+    bytes += Theadr("GHOST") + Pubdef({{"_ghost"}}) + Modend();
+    const ScanRun run = Scan(bytes, kTrace);
+    EXPECT_EQ(run.out, TraceOf({{0x00, 0xF0, 0x000D},
+                                {0x10, 0x80, 0x0005},
+                                {0x18, 0x90, static_cast<uint16_t>(pubdef.size() - 3)},
+                                {modendAt, 0x8A, 0x0002},
+                                {endAt, 0xF1, static_cast<uint16_t>(0x200 - endAt - 3)}}));
+    ASSERT_EQ(objCount, 1);
+    EXPECT_EQ(dictOffset, 0x400u);
+    EXPECT_EQ(pubTotal, 1);
+}
+
+TEST(Scanner, PlainObjectModuleEndsAtTheEndOfTheFile) {
+    const std::string bytes = ModuleBytes({"PLAIN.ASM", {"_p"}, {}});
+    const ScanRun run = Scan(bytes);
+    EXPECT_EQ(run.exitCode, -1);
+    ASSERT_EQ(objCount, 1);
+    EXPECT_EQ(obj[0]->offset, 0u);
+    EXPECT_EQ(objEnd, bytes.size());
+    EXPECT_EQ(dictOffset, 0u);
+}
+
+TEST(Scanner, RecordsFollowTheCatalogueStates) {
+    const std::string bytes =
+        Pubdef({{"ORPHAN"}}) + Modend() +                            // no module yet: passed over
+        Theadr("DROPPED") + Pubdef({{"D"}}) +                        // dropped by the next THEADR
+        Theadr("KEPT") + Pubdef({{"WIDE"}}, 0, 1, 0, false, true) +  // 0x91: passed over
+        Record(0x00, "zz") +                                         // type 0, not fill
+        Pubdef({{"K"}}) + Modend() +                                 //
+        Theadr("OPEN32") + Pubdef({{"O"}}) + Modend32() +            // 0x8B never closes
+        Theadr("LAST") + Modend();
+    const ScanRun run = Scan(bytes, kTrace);
+    EXPECT_NE(run.out.find(" 00 0003\n"), std::string::npos) << run.out;
+    ASSERT_EQ(objCount, 2);
+    EXPECT_STREQ(obj[0]->name, "KEPT");
+    EXPECT_EQ(Publics(0), std::vector<std::string>{"K"});
+    EXPECT_STREQ(obj[1]->name, "LAST");
+    EXPECT_EQ(Publics(1), std::vector<std::string>{"No PUBLIC names"});
+    EXPECT_EQ(pubTotal, 2);
+    EXPECT_EQ(objEnd, bytes.size());
+}
+
+TEST(Scanner, ModendWithoutModuleLeavesObjEnd) {
+    Scan(Pubdef({{"ORPHAN"}}) + Modend());
+    EXPECT_EQ(objCount, 0);
+    EXPECT_EQ(objEnd, 0u);
+}
+
+TEST(Scanner, LongRecordMovesTheScanByItsFullLength) {
+    // A COMENT of length 0xFFFF: the position sum must not wrap at 16 bits.
+    const std::string bytes =
+        Theadr("BIG") + Coment(0, std::string(0xFFFE - 2, 'x')) + Pubdef({{"_after"}}) + Modend();
+    Scan(bytes);
+    ASSERT_EQ(objCount, 1);
+    EXPECT_EQ(Publics(0), std::vector<std::string>{"_after"});
+}
+
+struct Truncated {
+    const char* label;
+    std::string bytes;
+};
+
+class TruncatedFile : public testing::TestWithParam<Truncated> {};
+
+// The end of the file ends the scan quietly, keeping what was catalogued.
+TEST_P(TruncatedFile, EndsTheScanQuietly) {
+    const std::string whole = ModuleBytes({"WHOLE", {"_w"}, {"_v"}});
+    const ScanRun run = Scan(whole + GetParam().bytes, kExterns);
+    EXPECT_EQ(run.exitCode, -1);
+    EXPECT_EQ(run.out, "");
+    ASSERT_EQ(objCount, 1);
+    EXPECT_STREQ(obj[0]->name, "WHOLE");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scanner, TruncatedFile,
+    testing::Values(Truncated{"shortHeader", std::string("\x80\x05", 2)},
+                    Truncated{"recordPastEnd", RawRecord(0x88, 0xFFF0, "abc")},
+                    Truncated{"nameCut", Theadr("CUT") + RawRecord(0x80, 0x0020,
+                                                                   "\x1F"
+                                                                   "AB")},
+                    Truncated{"pubdefCut", Theadr("CUT") + RawRecord(0x90, 0xFFFF,
+                                                                     std::string("\x00\x01\x03"
+                                                                                 "ABC\x00\x00\x00",
+                                                                                 9))},
+                    Truncated{"extdefCut", Theadr("CUT") + RawRecord(0x8C, 0xFFFF,
+                                                                     std::string("\x03"
+                                                                                 "ABC\x00",
+                                                                                 5))}),
+    ByLabel());
+
+namespace {
+const char kTooMore[] = "\nToo more .obj in this library. (I)gnore or (E)xit ?";
+
+std::string Times(const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+}
+}  // namespace
+
+struct Answer {
+    const char* label;
+    std::string input;
+    int questions;
+    int exitCode;
+};
+
+class FullTable : public testing::TestWithParam<Answer> {};
+
+TEST_P(FullTable, AsksOnceThenLeavesLaterModulesOut) {
+    const Answer a = GetParam();
+    const Library lib = BuildLibrary(
+        {{"M1", {"_1"}, {}}, {"M2", {"_2"}, {}}, {"M3", {"_3"}, {}}, {"M4", {"_4"}, {}}});
+    const ScanRun run = Scan(lib.bytes, 0, a.input, 2);
+    EXPECT_EQ(run.out, Times(kTooMore, a.questions));
+    EXPECT_EQ(run.exitCode, a.exitCode);
+    EXPECT_EQ(objCount, 2);
+    if (a.exitCode == -1) {
+        EXPECT_EQ(ignoreChosen, 1);
+        EXPECT_EQ(recType, kLibEnd);  // the scan ran to the library end
+        EXPECT_EQ(pubTotal, 2);
+        EXPECT_EQ(objEnd, lib.ends[1]);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scanner, FullTable,
+                         testing::Values(Answer{"i", "i\n", 1, -1}, Answer{"upperI", "I\n", 1, -1},
+                                         Answer{"xThenI", "x\ni\n", 3, -1},
+                                         Answer{"E", "E\n", 1, 1}, Answer{"e", "e\n", 1, 1},
+                                         Answer{"endOfInput", "", 1, 1},
+                                         Answer{"xThenEnd", "x\n", 3, 1}),
+                         ByLabel());

@@ -1,0 +1,143 @@
+// Start-up: usage, options, opening and measuring the library, the module
+// table's size and its failure; the fatal ones through the built binary.
+#include "scan/startup.h"
+
+#include <gtest/gtest.h>
+
+#include "pc/scripted.h"
+#include "scan/catalog.h"
+#include "tests/support/run.h"
+#include "tests/support/state.h"
+#include "tools/omf/omf_writer.h"
+
+namespace {
+const std::vector<std::string> kCp866Locale{"LC_ALL=C"};
+const std::vector<std::string> kUtf8Locale{"LC_ALL=C.UTF-8"};
+
+// "Не откpыт входной файл " in code page 866 and in UTF-8; the p is Latin.
+const std::string kNotOpenedCp866 =
+    "\x8D\xA5 \xAE\xE2\xAA\x70\xEB\xE2 \xA2\xE5\xAE\xA4\xAD\xAE\xA9 \xE4\xA0\xA9\xAB ";
+const std::string kNotOpenedUtf8 =
+    "\xD0\x9D\xD0\xB5 \xD0\xBE\xD1\x82\xD0\xBA\x70\xD1\x8B\xD1\x82 "
+    "\xD0\xB2\xD1\x85\xD0\xBE\xD0\xB4\xD0\xBD\xD0\xBE\xD0\xB9 \xD1\x84\xD0\xB0\xD0\xB9\xD0\xBB ";
+}  // namespace
+
+TEST(StartUp, UsageWithoutArgumentsInEitherLocale) {
+    const std::string usage =
+        "\nLibrary viewer, Jan 04 1998\n\tusage: quorel Infile.lib [/ed]\n\n"
+        "\t/e show 'external' also\n\t/d debug (detail) mode\n";
+    for (const auto& env : {kCp866Locale, kUtf8Locale}) {
+        const RunResult r = RunBinary({}, "", "", env);
+        EXPECT_EQ(r.out, usage) << env[0];
+        EXPECT_EQ(r.exitCode, 1) << env[0];
+    }
+}
+
+struct OpenCase {
+    const char* label;
+    std::vector<std::string> env;
+    std::string prefix;
+};
+
+class OpenFailure : public testing::TestWithParam<OpenCase> {};
+
+// The path is written exactly as typed, whatever bytes it holds; a directory
+// is no library either.
+TEST_P(OpenFailure, NamesThePathAsTyped) {
+    const std::string dir = TempDir("open");
+    for (const std::string& path : {dir + "/no\xE9such.lib", dir}) {
+        const RunResult r = RunBinary({path, "/ed"}, "", "", GetParam().env);
+        EXPECT_EQ(r.out, GetParam().prefix + path + "\n");
+        EXPECT_EQ(r.exitCode, 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(StartUp, OpenFailure,
+                         testing::Values(OpenCase{"cp866", kCp866Locale, kNotOpenedCp866},
+                                         OpenCase{"utf8", kUtf8Locale, kNotOpenedUtf8}),
+                         [](const auto& p) { return std::string(p.param.label); });
+
+TEST(StartUp, FilesShorterThan12BytesGetNoTable) {
+    const std::string dir = TempDir("short");
+    for (const std::size_t size : {0, 11}) {
+        WriteFileBytes(dir + "/short.lib", std::string(size, '\x80'));
+        for (const auto& env : {kCp866Locale, kUtf8Locale}) {
+            const RunResult r = RunBinary({dir + "/short.lib", "/d"}, "", "", env);
+            EXPECT_EQ(r.out, "No memory for (OBJ *)obj\n") << size << " " << env[0];
+            EXPECT_EQ(r.exitCode, 1);
+        }
+    }
+}
+
+struct CapacityCase {
+    uint32_t length;
+    uint32_t objMax;
+};
+
+class Capacity : public testing::TestWithParam<CapacityCase> {};
+
+// The table's size comes from the length; its allocation is made to fail so
+// the run ends right there, with the library closed.
+TEST_P(Capacity, IsTheLengthOver12CappedAt16000) {
+    ScriptedMachine& machine = FreshMachine();
+    const std::string path = TempDir("capacity") + "/lib.lib";
+    WriteFileBytes(path, std::string(GetParam().length, '\0'));
+    machine.failAllocAt = 1;
+    const RunResult r = RunInProcess({path});
+    EXPECT_EQ(r.out, "No memory for (OBJ *)obj\n");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(libLength, GetParam().length);
+    EXPECT_EQ(objMax, GetParam().objMax);
+    EXPECT_EQ(libFile, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(StartUp, Capacity,
+                         testing::Values(CapacityCase{24, 2}, CapacityCase{35, 2},
+                                         CapacityCase{191999, 15999}, CapacityCase{192000, 16000},
+                                         CapacityCase{1000000, 16000}));
+
+TEST(StartUp, FileLengthLeavesTheStreamAtTheStart) {
+    const std::string path = TempDir("length") + "/f.lib";
+    WriteFileBytes(path, "0123456789");
+    FILE* f = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    std::fseek(f, 4, SEEK_SET);
+    EXPECT_EQ(FileLength(f), 10u);
+    EXPECT_EQ(std::ftell(f), 0);
+    std::fclose(f);
+}
+
+struct OptionCase {
+    std::vector<std::string> args;  // after the path
+    uint8_t showExtern, debugTrace;
+};
+
+class Options : public testing::TestWithParam<OptionCase> {};
+
+// The run goes on into the viewer, which Esc leaves.
+TEST_P(Options, LettersAnywhereInTheSecondArgument) {
+    ScriptedMachine& machine = FreshMachine();
+    const std::string path = TempDir("options") + "/one.lib";
+    const std::string bytes = omf::BuildLibrary({{"ONE", {"_one"}, {"_two"}}}).bytes;
+    WriteFileBytes(path, bytes);
+    machine.keys.push_back(0x011B);  // Esc
+    std::vector<std::string> args{path};
+    args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
+    const RunResult r = RunInProcess(args);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(showExtern, GetParam().showExtern);
+    EXPECT_EQ(debugTrace, GetParam().debugTrace);
+    EXPECT_EQ(objCount, 1);
+    // "Please wait..." once, before the first trace line.
+    ASSERT_EQ(r.out.rfind("Please wait...\n", 0), 0u) << r.out;
+    EXPECT_EQ(r.out.find("Please wait", 1), std::string::npos);
+    EXPECT_EQ(r.out.find("00000000 F0 000D\n") != std::string::npos, GetParam().debugTrace != 0);
+    EXPECT_EQ(obj[0]->extCount, GetParam().showExtern);
+}
+
+INSTANTIATE_TEST_SUITE_P(StartUp, Options,
+                         testing::Values(OptionCase{{}, 0, 0}, OptionCase{{"/ed"}, 1, 1},
+                                         OptionCase{{"/DE"}, 1, 1}, OptionCase{{"ED"}, 1, 1},
+                                         OptionCase{{"xde"}, 1, 1}, OptionCase{{"-e"}, 1, 0},
+                                         OptionCase{{"/d"}, 0, 1}, OptionCase{{"/x"}, 0, 0},
+                                         OptionCase{{"/x", "/ed"}, 0, 0}));

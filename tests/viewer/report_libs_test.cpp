@@ -1,0 +1,171 @@
+// The libraries of a real librarian: the report with every public unfolded
+// names each module and public of the file, and the export of each module is
+// exactly the bytes of its extent. The expected lists come from a walk of the
+// records written here, apart from the program's scanner.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "lines/linelist.h"
+#include "pc/pc.h"
+#include "scan/catalog.h"
+#include "scan/scanner.h"
+#include "scan/startup.h"
+#include "tests/support/run.h"
+#include "tests/support/state.h"
+#include "tests/viewer/search_fixture.h"
+#include "viewer/export.h"
+#include "viewer/viewer.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Module {
+    std::string name;
+    uint32_t offset = 0;
+    uint32_t modendEnd = 0;
+    std::vector<std::string> publics;
+};
+
+unsigned Byte(const std::string& d, std::size_t at) {
+    return at < d.size() ? static_cast<uint8_t>(d[at]) : 0u;
+}
+unsigned Word(const std::string& d, std::size_t at) {
+    return Byte(d, at) | Byte(d, at + 1) << 8;
+}
+
+std::string Name(const std::string& d, std::size_t& at) {
+    const unsigned length = Byte(d, at);
+    std::string name = d.substr(at + 1, std::min(length, 64u));
+    at += 1 + length;
+    return name;
+}
+
+void Index(const std::string& d, std::size_t& at) {
+    at += (Byte(d, at) & 0x80) ? 2 : 1;
+}
+
+// The closed modules (THEADR to a 16-bit MODEND) up to the library end record.
+std::vector<Module> Walk(const std::string& d) {
+    std::vector<Module> modules;
+    Module current;
+    bool open = false;
+    std::size_t pos = 0;
+    while (pos + 3 <= d.size()) {
+        const unsigned type = Byte(d, pos), length = Word(d, pos + 1);
+        if (type == 0 && length == 0) {
+            pos = (pos + 16) & ~std::size_t{15};
+            continue;
+        }
+        if (type == 0xF1) break;
+        const std::size_t end = pos + 3 + length;  // the byte after the checksum
+        std::size_t at = pos + 3;
+        if (type == 0x80) {
+            current = Module{Name(d, at), static_cast<uint32_t>(pos), 0, {}};
+            open = true;
+        } else if (type == 0x90 && open) {
+            Index(d, at);
+            const bool frame = Byte(d, at) == 0;
+            Index(d, at);
+            if (frame) at += 2;
+            while (at + 1 < end) {
+                current.publics.push_back(Name(d, at));
+                at += 2;
+                Index(d, at);
+            }
+        } else if (type == 0x8A && open) {
+            current.modendEnd = static_cast<uint32_t>(end);
+            if (current.publics.empty()) current.publics.push_back("No PUBLIC names");
+            modules.push_back(current);
+            open = false;
+        }
+        pos = end;
+        if ((type == 0x8A || type == 0xF0) && (Byte(d, pos) == 0 || Word(d, pos + 1) == 0))
+            pos = (pos + 15) & ~std::size_t{15};
+    }
+    return modules;
+}
+
+std::string ShownPublic(const std::string& name) {
+    if (name.empty() || name[0] != '@') return name;
+    const std::size_t second = name.find('@', 1);
+    return second == std::string::npos ? name : name.substr(second + 1);
+}
+
+std::string ExpectedReport(const std::vector<Module>& modules) {
+    std::string report;
+    for (const Module& m : modules) {
+        report += m.name + "\r\n";
+        for (std::size_t i = 0; i < m.publics.size(); ++i)
+            report += std::string(i + 1 < m.publics.size() ? " \xC3\xC4 " : " \xC0\xC4 ") +
+                      ShownPublic(m.publics[i]) + "\r\n";
+    }
+    return report;
+}
+
+std::string ExportFileName(const std::string& module) {
+    std::string name = module.substr(module.find_last_of(":\\/") + 1);
+    std::replace(name.begin(), name.end(), '.', '_');
+    return name + ".obj";
+}
+
+// Start-up's steps up to the line list, with every public unfolded.
+void LoadLibrary(const char* path) {
+    libPath = path;
+    OpenLibrary(path);
+    libLength = FileLength(libFile);
+    objMax = std::min<uint32_t>(libLength / 12, 16000);
+    obj = static_cast<OBJ**>(FarMalloc(objMax * sizeof(OBJ*)));
+    ScanLibrary();
+    allPublics = 1;
+    BuildLines();
+}
+
+TEST(ReportLibraries, ReportAndExportsAgreeWithTheLibrary) {
+    const fs::path shared(QUOREL_SHARED_LIBS);
+    if (!fs::exists(shared / "maths.lib")) GTEST_SKIP() << "no libraries in " << shared;
+    for (const char* file : {"commdlg.lib", "emu87.lib", "maths.lib"}) {
+        SCOPED_TRACE(file);
+        FreshMachine();
+        const std::string bytes = ReadFileBytes((shared / file).string());
+        const std::vector<Module> modules = Walk(bytes);
+        ASSERT_FALSE(modules.empty());
+
+        const std::string dir = TempDir("libs");
+        InDirectory here(dir);
+        fs::copy_file(shared / file, file);
+        LoadLibrary(file);
+        ASSERT_EQ(objCount, modules.size());
+
+        WriteReport();
+        const std::string report =
+            ReadFileBytes(std::string(file).substr(0, std::string(file).find('.')) + ".rep");
+        EXPECT_TRUE(report == ExpectedReport(modules)) << report;
+
+        fs::create_directory("out");
+        InDirectory out("out");
+        for (uint32_t n = 1; n <= lineCount; ++n) {
+            if (LineList[n - 1].code != 0) continue;
+            const std::size_t m = LineList[n - 1].module;
+            const uint32_t end =
+                m + 1 < modules.size() ? modules[m + 1].offset : modules[m].modendEnd;
+            topLine = n;
+            cursorRow = 2;
+            ExportModule();
+            const std::string name = ExportFileName(modules[m].name);
+            EXPECT_TRUE(ReadFileBytes(name) ==
+                        bytes.substr(modules[m].offset, end - modules[m].offset))
+                << modules[m].name;
+            fs::remove(name);
+        }
+        EXPECT_EQ(ReadFileBytes((fs::path("..") / file).string()), bytes);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,91 @@
+// F9: the report's file name from argument 1 and its lines, as shown.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "lines/linetext.h"
+#include "pc/scripted.h"
+#include "scan/startup.h"
+#include "tests/support/run.h"
+#include "tests/support/state.h"
+#include "tests/viewer/search_fixture.h"
+#include "viewer/export.h"
+
+namespace {
+
+const std::vector<ModuleSpec> kModules = {
+    {"CLIB", 0x10, {"_puts", "@Obj@run", "_printf"}},
+    {"printf.c", 0x240, {}},
+    {"MATH", 0x470, {"_sin"}},
+};
+
+TEST(WriteReport, NamedAfterArgumentOneCutAtItsFirstDot) {
+    struct Case {
+        const char* argument;
+        const char* file;
+    };
+    const std::vector<Case> cases = {
+        {"MATH.LIB", "MATH.rep"}, {"C:\\LIB\\MATH.LIB", "C:\\LIB\\MATH.rep"}, {"MATH", "MATH.rep"},
+        {"..\\MATH.LIB", ".rep"}, {"C:\\OLD.DIR\\MATH.LIB", "C:\\OLD.rep"},
+    };
+    for (const Case& c : cases) {
+        FreshMachine();
+        SetCatalogue(kModules, 0x500, false);
+        libPath = c.argument;
+        const std::string out = TempDir("report-name");
+        InDirectory here(out);
+        WriteReport();
+        EXPECT_EQ(FilesIn(out), std::vector<std::string>{c.file}) << c.argument;
+        EXPECT_EQ(ReadFileBytes(c.file), "CLIB\r\nprintf.c\r\nMATH\r\n") << c.argument;
+    }
+}
+
+TEST(WriteReport, EveryLineAsTheListShowsIt) {
+    struct Case {
+        const char* what;
+        bool unfold;
+        uint8_t detail;
+        uint16_t klass;
+        std::string report;
+    };
+    const std::string pad28(28, ' ');
+    const std::vector<Case> cases = {
+        {"folded", false, 0, 0, "CLIB\r\nprintf.c\r\nMATH\r\n"},
+        {"detail", false, 1, 0,
+         "CLIB" + pad28 + "   560\r\nprintf.c" + std::string(24, ' ') + "   560\r\nMATH" + pad28 +
+             "   144\r\n"},
+        {"unfolded", true, 0, 0,
+         "CLIB\r\n \xC3\xC4 _puts\r\n \xC3\xC4 run\r\n \xC0\xC4 _printf\r\n"
+         "printf.c\r\n \xC0\xC4 No PUBLIC names\r\n"
+         "MATH\r\n \xC0\xC4 _sin\r\n"},
+        {"unfolded with classes", true, 0, 1,
+         "CLIB\r\n \xC3\xC4 _puts\r\n \xC3\xC4 @Obj@run\r\n \xC0\xC4 _printf\r\n"
+         "printf.c\r\n \xC0\xC4 No PUBLIC names\r\n"
+         "MATH\r\n \xC0\xC4 _sin\r\n"},
+    };
+    for (const Case& c : cases) {
+        FreshMachine();
+        SetCatalogue(kModules, 0x500, c.unfold);
+        showDetail = c.detail;
+        showClass = c.klass;
+        libPath = "MATH.LIB";
+        const std::string out = TempDir("report-lines");
+        InDirectory here(out);
+        WriteReport();
+        EXPECT_EQ(ReadFileBytes("MATH.rep"), c.report) << c.what;
+    }
+}
+
+TEST(WriteReport, EmptyListGivesAnEmptyFile) {
+    FreshMachine();
+    SetCatalogue({}, 0, true);
+    libPath = "EMPTY.LIB";
+    const std::string out = TempDir("report-empty");
+    InDirectory here(out);
+    WriteReport();
+    EXPECT_EQ(FilesIn(out), std::vector<std::string>{"EMPTY.rep"});
+    EXPECT_EQ(ReadFileBytes("EMPTY.rep"), "");
+}
+
+}  // namespace

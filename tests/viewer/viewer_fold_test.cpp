@@ -1,0 +1,265 @@
+// Folding by Enter, the unfold modes of F3 and Alt+F3, and the display flags
+// of F5 and Alt+F2.
+#include <gtest/gtest.h>
+
+#include "lines/linelist.h"
+#include "lines/linetext.h"
+#include "pc/codepage.h"
+#include "scan/catalog.h"
+#include "tests/support/state.h"
+#include "tests/viewer/viewer_support.h"
+#include "viewer/viewer.h"
+
+namespace {
+
+constexpr Cp866 kBranch(u8" ├─ ");
+constexpr Cp866 kCorner(u8" └─ ");
+constexpr Cp866 kExtBranch(u8" ├─> ");
+constexpr Cp866 kExtCorner(u8" └─> ");
+
+std::string Text(const char* mark, const std::string& name) {
+    return mark + name;
+}
+
+void ExpectPlace(uint32_t top, uint16_t row) {
+    EXPECT_EQ(topLine, top);
+    EXPECT_EQ(cursorRow, row);
+}
+
+TEST(ViewerFold, EnterOnAModuleLineUnfoldsAndFoldsItsPublics) {
+    const std::string path = WriteLibrary("fold-enter", NumberedModules({1, 3, 1}));
+    ScriptedMachine& m = FreshMachine();
+    const RunResult r = RunSteps(m, {path},
+                                 {Keys({key::Down, key::Enter},
+                                       [] {
+                                           ExpectPlace(1, 3);
+                                           EXPECT_EQ(lineCount, 6u);
+                                           EXPECT_EQ(ListRow(2), "M001");
+                                           EXPECT_EQ(ListRow(3), "M002");
+                                           EXPECT_EQ(ListRow(4), Text(kBranch, "P002_0"));
+                                           EXPECT_EQ(ListRow(5), Text(kBranch, "P002_1"));
+                                           EXPECT_EQ(ListRow(6), Text(kCorner, "P002_2"));
+                                           EXPECT_EQ(ListRow(7), "M003");
+                                           EXPECT_EQ(Counter(), "2 / 6");
+                                       }),
+                                  Keys({key::Enter}, [] {
+                                      ExpectPlace(1, 3);
+                                      EXPECT_EQ(lineCount, 3u);
+                                      EXPECT_EQ(ListRow(4), "M003");
+                                      EXPECT_EQ(ListRow(5), "");
+                                  })});
+    EXPECT_EQ(r.exitCode, 0);
+}
+
+// Enter on the fifth name line below a module folds the module and brings
+// its line under the cursor: on the same row when the window can move that
+// far, else on row 2 with topLine the module's line.
+struct NameLineCase {
+    const char* what;
+    int module;                 // 1-based; its line is its number while folded
+    std::vector<KeyCode> keys;  // to the module's line
+    uint16_t nameRow;           // the row of its fifth name line
+    uint32_t top;
+    uint16_t row;
+};
+
+const std::vector<NameLineCase> kNameLines = {
+    // top 16 with M021 on row 7: Down 35 times, then Up 15 times.
+    {"window moves, row kept", 21,
+     [] {
+         std::vector<KeyCode> k(35, key::Down);
+         k.insert(k.end(), 15, key::Up);
+         return k;
+     }(),
+     12, 11, 12},
+    {"too near the top: row 2", 3, {key::Down, key::Down}, 9, 3, 2},
+};
+
+class ViewerFoldNameLine : public testing::TestWithParam<NameLineCase> {};
+
+TEST_P(ViewerFoldNameLine, FoldsAndReturnsToTheModule) {
+    const NameLineCase& c = GetParam();
+    std::vector<int> pubs(40, 1);
+    pubs[c.module - 1] = 6;
+    const std::string path = WriteLibrary("fold-name", NumberedModules(pubs));
+    ScriptedMachine& m = FreshMachine();
+    char name[8];
+    std::snprintf(name, sizeof name, "M%03d", c.module);
+    std::vector<KeyCode> keys = c.keys;
+    keys.push_back(key::Enter);
+    keys.insert(keys.end(), 5, key::Down);
+    const RunResult r = RunSteps(
+        m, {path},
+        {Keys(keys,
+              [&] {
+                  EXPECT_EQ(cursorRow, c.nameRow);
+                  EXPECT_EQ(ListRow(c.nameRow), Text(kBranch, "P" + std::string(name + 1) + "_4"));
+              }),
+         Keys({key::Enter}, [&] {
+             ExpectPlace(c.top, c.row);
+             EXPECT_EQ(lineCount, 40u);
+             EXPECT_EQ(ListRow(c.row), name);
+         })});
+    EXPECT_EQ(r.exitCode, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ViewerFoldNameLine, testing::ValuesIn(kNameLines),
+                         [](const testing::TestParamInfo<NameLineCase>& info) {
+                             return "Case" + std::to_string(info.index);
+                         });
+
+// With the option E Enter cycles folded, publics, externals, folded.
+TEST(ViewerFold, EnterCyclesThreeStatesWithExterns) {
+    const std::string path = WriteLibrary("fold-extern", NumberedModules({2, 1}, {2, 1}));
+    ScriptedMachine& m = FreshMachine();
+    const RunResult r = RunSteps(m, {path, "/e"},
+                                 {Keys({key::Enter},
+                                       [] {
+                                           EXPECT_EQ(ListRow(3), Text(kBranch, "P001_0"));
+                                           EXPECT_EQ(ListRow(4), Text(kCorner, "P001_1"));
+                                           EXPECT_EQ(ListRow(5), "M002");
+                                       }),
+                                  Keys({key::Enter},
+                                       [] {
+                                           EXPECT_EQ(obj[0]->pubShown, 0);
+                                           EXPECT_EQ(obj[0]->extShown, 1);
+                                           EXPECT_EQ(ListRow(3), Text(kExtBranch, "X001_0"));
+                                           EXPECT_EQ(ListRow(4), Text(kExtCorner, "X001_1"));
+                                           EXPECT_EQ(ListRow(5), "M002");
+                                       }),
+                                  Keys({key::Enter}, [] {
+                                      ExpectPlace(1, 2);
+                                      EXPECT_EQ(lineCount, 2u);
+                                      EXPECT_EQ(ListRow(3), "M002");
+                                  })});
+    EXPECT_EQ(r.exitCode, 0);
+}
+
+// F3 twice returns every module to folded, also one that Enter unfolded;
+// the cursor's module stays under the cursor.
+TEST(ViewerModes, F3TwiceFoldsEveryModule) {
+    const std::string path = WriteLibrary("modes-f3", NumberedModules({2, 3, 1}));
+    ScriptedMachine& m = FreshMachine();
+    const RunResult r =
+        RunSteps(m, {path},
+                 {Keys({key::Down, key::Down, key::Enter}, [] { EXPECT_EQ(lineCount, 4u); }),
+                  Keys({key::F3},
+                       [] {
+                           EXPECT_EQ(allPublics, 1);
+                           EXPECT_EQ(lineCount, 9u);
+                           ExpectPlace(6, 4);
+                           EXPECT_EQ(ListRow(4), "M003");
+                           EXPECT_EQ(ListRow(5), Text(kCorner, "P003_0"));
+                           EXPECT_EQ(ListRow(6), "");
+                       }),
+                  Keys({key::F3}, [] {
+                      EXPECT_EQ(allPublics, 0);
+                      EXPECT_EQ(lineCount, 3u);
+                      for (int i = 0; i < 3; ++i) EXPECT_EQ(obj[i]->pubShown, 0) << "module " << i;
+                      ExpectPlace(1, 4);
+                      EXPECT_EQ(ListRow(4), "M003");
+                      EXPECT_EQ(ListRow(5), "");
+                  })});
+    EXPECT_EQ(r.exitCode, 0);
+}
+
+TEST(ViewerModes, F3AndAltF3SwitchBetweenPublicsAndExterns) {
+    const std::string path = WriteLibrary("modes-e", NumberedModules({2, 1}, {1, 3}));
+    ScriptedMachine& m = FreshMachine();
+    const RunResult r = RunSteps(m, {path, "/e"},
+                                 {Keys({key::AltF3},
+                                       [] {
+                                           EXPECT_EQ(allExterns, 1);
+                                           EXPECT_EQ(allPublics, 0);
+                                           EXPECT_EQ(ListRow(3), Text(kExtCorner, "X001_0"));
+                                           EXPECT_EQ(lineCount, 6u);
+                                       }),
+                                  Keys({key::F3},
+                                       [] {
+                                           EXPECT_EQ(allPublics, 1);
+                                           EXPECT_EQ(allExterns, 0);
+                                           EXPECT_EQ(ListRow(3), Text(kBranch, "P001_0"));
+                                           EXPECT_EQ(lineCount, 5u);
+                                       }),
+                                  Keys({key::AltF3}, [] {
+                                      EXPECT_EQ(allExterns, 1);
+                                      EXPECT_EQ(allPublics, 0);
+                                      EXPECT_EQ(ListRow(4), "M002");
+                                  })});
+    EXPECT_EQ(r.exitCode, 0);
+}
+
+std::vector<std::string> WholeScreen() {
+    std::vector<std::string> rows;
+    for (int row = 0; row < 25; ++row) rows.push_back(ScreenRow(row));
+    return rows;
+}
+
+TEST(ViewerModes, AltF3WithoutOptionEChangesNothing) {
+    const std::string path = WriteLibrary("modes-noe", NumberedModules({2, 1}, {1, 3}));
+    ScriptedMachine& m = FreshMachine();
+    std::vector<std::string> before;
+    const RunResult r = RunSteps(
+        m, {path}, {Keys({key::Down}, [&] { before = WholeScreen(); }), Keys({key::AltF3}, [&] {
+                        EXPECT_EQ(allExterns, 0);
+                        EXPECT_EQ(WholeScreen(), before);
+                        ExpectPlace(1, 3);
+                    })});
+    EXPECT_EQ(r.exitCode, 0);
+}
+
+// F3 with the cursor row below the list's end: the list's last module is
+// brought under the cursor.
+TEST(ViewerModes, F3BelowTheLastLineFollowsTheLastModule) {
+    const std::string path = WriteLibrary("modes-beyond", NumberedModules(std::vector<int>(40, 1)));
+    ScriptedMachine& m = FreshMachine();
+    std::vector<KeyCode> keys(20, key::Down);
+    keys.push_back(key::PgDn);
+    const RunResult r =
+        RunSteps(m, {path}, {Keys(keys, [] { ExpectPlace(24, 22); }), Keys({key::F3}, [] {
+                                 EXPECT_EQ(lineCount, 80u);
+                                 ExpectPlace(59, 22);
+                                 EXPECT_EQ(ListRow(22), "M040");
+                             })});
+    EXPECT_EQ(r.exitCode, 0);
+}
+
+// F5 and Alt+F2 change how lines read, never where the window stands.
+TEST(ViewerModes, ClassAndDetailKeepTheWindow) {
+    std::vector<omf::Module> modules = NumberedModules(std::vector<int>(30, 1));
+    modules[5].publics = {"@Obj@run"};
+    const std::string path = WriteLibrary("modes-display", modules);
+    ScriptedMachine& m = FreshMachine();
+    std::vector<KeyCode> keys(24, key::Down);  // top 5, row 22
+    keys.insert(keys.end(), 19, key::Up);      // row 3: M006
+    keys.push_back(key::Enter);
+    const RunResult r =
+        RunSteps(m, {path},
+                 {Keys(keys,
+                       [] {
+                           ExpectPlace(5, 3);
+                           EXPECT_EQ(ListRow(4), Text(kCorner, "run"));
+                       }),
+                  Keys({key::F5},
+                       [] {
+                           ExpectPlace(5, 3);
+                           EXPECT_EQ(showClass, 1);
+                           EXPECT_EQ(ListRow(4), Text(kCorner, "@Obj@run"));
+                       }),
+                  Keys({key::AltF2},
+                       [] {
+                           ExpectPlace(5, 3);
+                           EXPECT_EQ(showDetail, 1);
+                           const std::string row = ListRow(3);
+                           EXPECT_EQ(row.size(), 38u);
+                           EXPECT_EQ(row.substr(0, 33), "M006" + std::string(29, ' '));
+                       }),
+                  Keys({key::AltF2, key::F5}, [] {
+                      ExpectPlace(5, 3);
+                      EXPECT_EQ(ListRow(3), "M006");
+                      EXPECT_EQ(ListRow(4), Text(kCorner, "run"));
+                  })});
+    EXPECT_EQ(r.exitCode, 0);
+}
+
+}  // namespace

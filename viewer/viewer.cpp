@@ -1,0 +1,310 @@
+// The viewer: the screen layout, the list window with its cursor bar, the
+// position counter and the key loop that moves, folds and quits.
+#include "viewer/viewer.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "input/background.h"
+#include "input/mouse.h"
+#include "input/waitevent.h"
+#include "lines/linelist.h"
+#include "lines/linetext.h"
+#include "pc/pc.h"
+#include "scan/catalog.h"
+#include "scan/startup.h"
+#include "screen/screen.h"
+#include "screen/scrollbar.h"
+#include "viewer/export.h"
+#include "viewer/popups.h"
+#include "viewer/search.h"
+
+uint32_t topLine = 1;
+uint16_t cursorRow = 2;
+
+namespace {
+
+constexpr uint16_t kFirstRow = 2;
+constexpr uint16_t kLastRow = listBottom - 1;            // 22
+constexpr uint8_t kRowCells = listRight - listLeft + 1;  // 78, from column 1
+constexpr uint16_t kPageStep = listBottom;               // 23
+constexpr uint16_t kPathCells = listRight - listLeft;    // 77: columns 2 to 78
+constexpr uint8_t kScrollCols = listRight - listLeft;    // 77
+constexpr uint8_t kScrollRows = listBottom - 3;          // 20
+
+// Where the next pass of the key loop begins.
+enum class Next { Full, Position, Key };
+
+uint32_t CursorLine() {
+    return topLine + cursorRow - kFirstRow;
+}
+
+bool CursorOnLine() {
+    return CursorLine() <= lineCount;
+}
+
+// The library path on the frame's top edge. A path longer than the edge keeps
+// its end, the file name, so that it never runs past the corner onto row 2.
+void ShowPath() {
+    const char* path = libPath != nullptr ? libPath : "";
+    const size_t length = std::strlen(path);
+    if (length > kPathCells) path += length - kPathCells;
+    PutText(2, 1, AttrPopup, path);
+}
+
+void SetUpScreen() {
+    topLine = 1;
+    cursorRow = kFirstRow;
+    FillCells(0, 0, AttrNormal, 80, ' ');
+    PutText(1, 0, AttrNormal, "Vellumark");
+    FrameBox(0, 1, 80, 23, AttrNormal);
+    ShowPath();
+    ShowMainKeys();
+}
+
+[[noreturn]] void Quit() {
+    if (libFile != nullptr) std::fclose(libFile);
+    libFile = nullptr;
+    FarFree(obj);
+    obj = nullptr;
+    FillCells(0, 0, 0x07, 2000, ' ');
+    ProgramExit(0);
+}
+
+Next LineUp() {
+    if (cursorRow > kFirstRow) {
+        --cursorRow;
+        return Next::Position;
+    }
+    if (topLine > 1) {
+        --topLine;
+        ScrollWindow(listLeft - 1, kFirstRow, kScrollCols, kScrollRows, 1, AttrNormal);
+        FormatLine(topLine);
+        paintRow = kFirstRow;
+        PaintLine();
+        return Next::Position;
+    }
+    return Next::Key;
+}
+
+Next LineDown() {
+    if (CursorLine() >= lineCount) return Next::Key;
+    if (cursorRow < kLastRow) {
+        ++cursorRow;
+        return Next::Position;
+    }
+    ++topLine;
+    ScrollWindow(listLeft - 1, kFirstRow, kScrollCols, kScrollRows, 0, AttrNormal);
+    FormatLine(topLine + kLastRow - kFirstRow);
+    paintRow = kLastRow;
+    PaintLine();
+    return Next::Position;
+}
+
+Next PageUp() {
+    if (topLine > listBottom + 1u) {
+        topLine -= kPageStep;
+        return Next::Full;
+    }
+    return Next::Key;
+}
+
+Next PageDown() {
+    if (static_cast<int32_t>(topLine) < static_cast<int32_t>(lineCount) - (listBottom + 2))
+        topLine += kPageStep;
+    return Next::Full;
+}
+
+Next FirstLine() {
+    topLine = 1;
+    cursorRow = kFirstRow;
+    return Next::Full;
+}
+
+Next LastLine() {
+    const uint32_t rows = kLastRow - kFirstRow + 1;
+    if (lineCount >= rows) {
+        topLine = lineCount - (rows - 1);
+        cursorRow = kLastRow;
+    } else {
+        topLine = 1;
+        cursorRow = lineCount == 0 ? kFirstRow : static_cast<uint16_t>(lineCount + 1);
+    }
+    return Next::Full;
+}
+
+// Enter: folded -> publics (-> externals with the option E) -> folded.
+Next ToggleFold() {
+    if (!CursorOnLine()) return Next::Full;
+    const uint16_t m = LineList[CursorLine() - 1].module;
+    OBJ& o = *obj[m];
+    if (showExtern == 0) {
+        o.pubShown = 1 - o.pubShown;
+        o.extShown = 0;
+    } else if (o.extShown == 0 && o.pubShown == 0) {
+        o.pubShown = 1;
+    } else if (o.pubShown == 1) {
+        o.pubShown = 0;
+        o.extShown = 1;
+    } else {
+        o.pubShown = 0;
+        o.extShown = 0;
+    }
+    RebuildLines();
+    ReturnToModule(m);
+    return Next::Full;
+}
+
+// Rebuilds the list after a mode switch and brings the cursor's module back
+// under the cursor. A cursor below the list's end stands for its last module.
+void RebuildModes() {
+    if (lineCount == 0) {
+        BuildLines();
+        return;
+    }
+    const uint32_t line = CursorOnLine() ? CursorLine() : lineCount;
+    const uint16_t m = LineList[line - 1].module;
+    BuildLines();
+    ReturnToModule(m);
+}
+
+Next SwitchPublics() {
+    if (allPublics == 1) {
+        allPublics = 0;
+    } else {
+        allPublics = 1;
+        allExterns = 0;
+    }
+    RebuildModes();
+    return Next::Full;
+}
+
+Next SwitchExterns() {
+    if (showExtern == 0) return Next::Full;
+    if (allExterns == 1) {
+        allExterns = 0;
+    } else {
+        allExterns = 1;
+        allPublics = 0;
+    }
+    RebuildModes();
+    return Next::Full;
+}
+
+Next Dispatch(KeyCode key) {
+    switch (key) {
+        case 0x011B:  // Esc
+        case 0x2D00:  // Alt+X
+        case 0x4400:  // F10
+            Quit();
+        case 0x4800:
+            return LineUp();
+        case 0x5000:
+            return LineDown();
+        case 0x4900:
+            return PageUp();
+        case 0x5100:
+            return PageDown();
+        case 0x4700:  // Home
+        case 0x7700:  // Ctrl+Home
+        case 0x8400:  // Ctrl+PgUp
+            return FirstLine();
+        case 0x4F00:  // End
+        case 0x7500:  // Ctrl+End
+        case 0x7600:  // Ctrl+PgDn
+            return LastLine();
+        case 0x1C0D:
+            return ToggleFold();
+        case 0x3D00:
+            return SwitchPublics();
+        case 0x6A00:
+            return SwitchExterns();
+        case 0x6900:  // Alt+F2
+            showDetail = showDetail == 0 ? 1 : 0;
+            return Next::Full;
+        case 0x3F00:  // F5
+            showClass = 1 - showClass;
+            return Next::Full;
+        case 0x3B00:
+            HelpPopup();
+            return Next::Full;
+        case 0x3C00:
+            InfoPopup();
+            return Next::Full;
+        case 0x4100:  // F7
+        case 0x1F13:  // Ctrl+S
+            SearchFirst();
+            return Next::Full;
+        case 0x5A00:  // Shift+F7
+        case 0x310E:  // Ctrl+N
+            SearchNext();
+            return Next::Full;
+        case 0x3E00:
+            ExportModule();
+            return Next::Full;
+        case 0x4300:
+            WriteReport();
+            return Next::Full;
+        default:
+            return Next::Key;
+    }
+}
+
+}  // namespace
+
+void ShowPosition() {
+    char text[48];
+    std::snprintf(text, sizeof text, "Record %lu / %lu        ",
+                  static_cast<unsigned long>(CursorLine()), static_cast<unsigned long>(lineCount));
+    PutText(30, 0, AttrNormal, text);
+    DrawScrollBar(listRight, kFirstRow, 1, kLastRow - kFirstRow + 1, AttrNormal, CursorLine(),
+                  lineCount, listBarInfo);
+}
+
+void RepaintList() {
+    for (uint16_t r = kFirstRow; r <= kLastRow; ++r) {
+        const uint32_t n = topLine + r - kFirstRow;
+        if (n > lineCount) {
+            FillCells(listLeft - 1, static_cast<uint8_t>(r), AttrNormal, kRowCells, ' ');
+        } else {
+            FormatLine(n);
+            paintRow = static_cast<uint8_t>(r);
+            PaintLine();
+        }
+    }
+    ShowPosition();
+}
+
+void ReturnToModule(uint16_t module) {
+    for (uint32_t i = 0; i < lineCount; ++i) {
+        if (LineList[i].module != module) continue;
+        const uint32_t line = i + 1;
+        if (line > static_cast<uint32_t>(cursorRow - kFirstRow)) {
+            topLine = line - cursorRow + kFirstRow;
+        } else {
+            cursorRow = kFirstRow;
+            topLine = line;
+        }
+        return;
+    }
+}
+
+void RunViewer() {
+    SetUpScreen();
+    Next next = Next::Full;
+    for (;;) {
+        if (next == Next::Full)
+            RepaintList();
+        else if (next == Next::Position)
+            ShowPosition();
+        PaintAttr(listLeft - 1, static_cast<uint8_t>(cursorRow), AttrBar, kRowCells);
+        shiftState = BiosShiftFlags() & 0x0F;
+        prevShiftState = 0xFFFF;
+        MouseShow();
+        WaitEvent(BlankScreen, ShiftChanged, ShowStatus, ClickToKey);
+        MouseHide();
+        HideAltHelp();
+        PaintAttr(listLeft - 1, static_cast<uint8_t>(cursorRow), AttrNormal, kRowCells);
+        next = Dispatch(lastKey);
+    }
+}
