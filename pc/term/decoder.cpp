@@ -12,8 +12,8 @@
 
 namespace {
 
-constexpr size_t kNeed = 0;           // a decode step's answer: more bytes are needed
-constexpr size_t kMaxSequence = 96;   // longer control sequences are dropped
+constexpr size_t kNeed = 0;          // a decode step's answer: more bytes are needed
+constexpr size_t kMaxSequence = 96;  // longer control sequences are dropped
 constexpr size_t kMaxSs3Params = 8;
 constexpr int kMaxNumber = 0x10FFFF;  // numbers in sequences saturate here
 constexpr std::string_view kPasteEnd = "\x1b[201~";
@@ -31,7 +31,8 @@ size_t DecodeUtf8(TermInput& in, std::string_view buf, bool atEnd) {
     const uint8_t lead = static_cast<uint8_t>(buf[0]);
     size_t len;
     char32_t cp;
-    uint8_t low = 0x80, high = 0xBF;  // the range of the second byte, narrowed against overlong forms
+    uint8_t low = 0x80,
+            high = 0xBF;  // the range of the second byte, narrowed against overlong forms
     if (lead >= 0xC2 && lead <= 0xDF) {
         len = 2, cp = lead & 0x1F;
     } else if (lead >= 0xE0 && lead <= 0xEF) {
@@ -119,7 +120,8 @@ size_t DecodeSs3(TermInput& in, std::string_view buf, size_t start, bool alt) {
     const size_t n = buf.size();
     size_t i = start;
     int number = -1;
-    for (; i < n && i - start < kMaxSs3Params && ((buf[i] >= '0' && buf[i] <= '9') || buf[i] == ';');
+    for (;
+         i < n && i - start < kMaxSs3Params && ((buf[i] >= '0' && buf[i] <= '9') || buf[i] == ';');
          ++i)
         number = buf[i] == ';' ? -1 : std::min((number < 0 ? 0 : number) * 10 + (buf[i] - '0'), 99);
     if (i >= n) return i - start >= kMaxSs3Params ? i : kNeed;
@@ -151,8 +153,8 @@ size_t DecodeEscape(TermInput& in, const Stream& s, std::string_view buf, bool a
     }
     const uint8_t intro = static_cast<uint8_t>(buf[at]);
     if (intro == '[' || intro == 'O') {
-        const size_t used =
-            intro == '[' ? DecodeCsi(in, s, buf, at + 1, alt, nowMs) : DecodeSs3(in, buf, at + 1, alt);
+        const size_t used = intro == '[' ? DecodeCsi(in, s, buf, at + 1, alt, nowMs)
+                                         : DecodeSs3(in, buf, at + 1, alt);
         if (used != kNeed) return used;
         if (!atEnd) return kNeed;
         // Cut off by the delay: Esc and the introducer alone were typed as
@@ -194,8 +196,7 @@ size_t DecodePasted(TermInput& in, std::string_view buf, bool atEnd) {
     return 1;
 }
 
-size_t DecodeOne(TermInput& in, const Stream& s, std::string_view buf, bool atEnd,
-                 uint64_t nowMs) {
+size_t DecodeOne(TermInput& in, const Stream& s, std::string_view buf, bool atEnd, uint64_t nowMs) {
     const uint8_t c = static_cast<uint8_t>(buf[0]);
     if (s.skipping) {  // the rest of an overlong sequence, up to its final byte
         if (c >= 0x20 && c <= 0x3F) return 1;
@@ -215,8 +216,7 @@ size_t DecodeOne(TermInput& in, const Stream& s, std::string_view buf, bool atEn
 void Drain(TermInput& in, const Stream& s, bool wasPending, bool atEnd, uint64_t nowMs) {
     size_t pos = 0;
     while (pos < s.bytes.size()) {
-        const size_t used =
-            DecodeOne(in, s, std::string_view(s.bytes).substr(pos), atEnd, nowMs);
+        const size_t used = DecodeOne(in, s, std::string_view(s.bytes).substr(pos), atEnd, nowMs);
         if (used == kNeed) break;
         pos += used;
     }
@@ -224,8 +224,12 @@ void Drain(TermInput& in, const Stream& s, bool wasPending, bool atEnd, uint64_t
     if (!s.bytes.empty() && (pos > 0 || !wasPending)) s.since = nowMs;
 }
 
-Stream Outer(TermInput& in) { return {in.pending, in.pendingSince, in.skipping, false}; }
-Stream Inner(TermInput& in) { return {in.unwrapped, in.unwrappedSince, in.unwrappedSkipping, true}; }
+Stream Outer(TermInput& in) {
+    return {in.pending, in.pendingSince, in.skipping, false};
+}
+Stream Inner(TermInput& in) {
+    return {in.unwrapped, in.unwrappedSince, in.unwrappedSkipping, true};
+}
 
 void Expire(TermInput& in, const Stream& s, uint64_t nowMs, uint32_t escDelayMs) {
     if (s.bytes.empty() || nowMs - s.since < escDelayMs) return;

@@ -42,7 +42,8 @@ struct TermInput {
     std::string unwrapped;        // characters taken out of win32-input-mode records
     uint64_t unwrappedSince = 0;  // ms at which its incomplete sequence began
     bool unwrappedSkipping = false;
-    char16_t highSurrogate = 0;   // the first half of a UTF-16 pair from such records
+    char16_t highSurrogate = 0;     // the first half of a UTF-16 pair from such records
+    bool lastQueuedMotion = false;  // the newest queued mouse sample came from a move
 };
 
 // Decodes the bytes read from the terminal. Call ExpireInput first when

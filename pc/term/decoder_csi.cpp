@@ -43,41 +43,78 @@ void TildeKey(TermInput& in, const CsiSequence& seq, uint8_t extra) {
         return;
     }
     switch (seq.final) {
-        case '$': extra |= kModShift; break;
-        case '^': extra |= kModCtrl; break;
-        case '@': extra |= kModShift | kModCtrl; break;
-        default: break;
+        case '$':
+            extra |= kModShift;
+            break;
+        case '^':
+            extra |= kModCtrl;
+            break;
+        case '@':
+            extra |= kModShift | kModCtrl;
+            break;
+        default:
+            break;
     }
     const KeyEvent event = EventOf(in, seq, 1);
     NamedKey key;
     switch (n) {
         case 1:
-        case 7: key = NamedKey::Home; break;
-        case 2: key = NamedKey::Ins; break;
-        case 3: key = NamedKey::Del; break;
+        case 7:
+            key = NamedKey::Home;
+            break;
+        case 2:
+            key = NamedKey::Ins;
+            break;
+        case 3:
+            key = NamedKey::Del;
+            break;
         case 4:
-        case 8: key = NamedKey::End; break;
-        case 5: key = NamedKey::PgUp; break;
-        case 6: key = NamedKey::PgDn; break;
-        case 11: case 12: case 13: case 14: case 15:
+        case 8:
+            key = NamedKey::End;
+            break;
+        case 5:
+            key = NamedKey::PgUp;
+            break;
+        case 6:
+            key = NamedKey::PgDn;
+            break;
+        case 11:
+        case 12:
+        case 13:
+        case 14:
+        case 15:
             key = static_cast<NamedKey>(n - 11);
             break;
-        case 17: case 18: case 19: case 20: case 21:
+        case 17:
+        case 18:
+        case 19:
+        case 20:
+        case 21:
             key = static_cast<NamedKey>(n - 12);
             break;
-        case 23: key = NamedKey::F11; break;
-        case 24: key = NamedKey::F12; break;
+        case 23:
+            key = NamedKey::F11;
+            break;
+        case 24:
+            key = NamedKey::F12;
+            break;
         // The Linux console and rxvt send Shift+F3 to Shift+F10 as F13 to F20.
-        case 25: case 26:
+        case 25:
+        case 26:
             key = static_cast<NamedKey>(n - 23), extra |= kModShift;
             break;
-        case 28: case 29:
+        case 28:
+        case 29:
             key = static_cast<NamedKey>(n - 24), extra |= kModShift;
             break;
-        case 31: case 32: case 33: case 34:
+        case 31:
+        case 32:
+        case 33:
+        case 34:
             key = static_cast<NamedKey>(n - 25), extra |= kModShift;
             break;
-        default: return;
+        default:
+            return;
     }
     PushNamed(in, key, event, extra);
 }
@@ -87,55 +124,88 @@ void LetterKey(TermInput& in, const CsiSequence& seq, uint8_t extra) {
     const KeyEvent event = EventOf(in, seq, 1);
     NamedKey key;
     switch (seq.final) {
-        case 'A': key = NamedKey::Up; break;
-        case 'B': key = NamedKey::Down; break;
-        case 'C': key = NamedKey::Right; break;
-        case 'D': key = NamedKey::Left; break;
-        case 'H': key = NamedKey::Home; break;
-        case 'F': key = NamedKey::End; break;
-        case 'P': key = NamedKey::F1; break;
-        case 'Q': key = NamedKey::F2; break;
-        case 'R': key = NamedKey::F3; break;
-        case 'S': key = NamedKey::F4; break;
+        case 'A':
+            key = NamedKey::Up;
+            break;
+        case 'B':
+            key = NamedKey::Down;
+            break;
+        case 'C':
+            key = NamedKey::Right;
+            break;
+        case 'D':
+            key = NamedKey::Left;
+            break;
+        case 'H':
+            key = NamedKey::Home;
+            break;
+        case 'F':
+            key = NamedKey::End;
+            break;
+        case 'P':
+            key = NamedKey::F1;
+            break;
+        case 'Q':
+            key = NamedKey::F2;
+            break;
+        case 'R':
+            key = NamedKey::F3;
+            break;
+        case 'S':
+            key = NamedKey::F4;
+            break;
         // rxvt's Shift forms of the cursor keys.
-        case 'a': key = NamedKey::Up, extra |= kModShift; break;
-        case 'b': key = NamedKey::Down, extra |= kModShift; break;
-        case 'c': key = NamedKey::Right, extra |= kModShift; break;
-        case 'd': key = NamedKey::Left, extra |= kModShift; break;
+        case 'a':
+            key = NamedKey::Up, extra |= kModShift;
+            break;
+        case 'b':
+            key = NamedKey::Down, extra |= kModShift;
+            break;
+        case 'c':
+            key = NamedKey::Right, extra |= kModShift;
+            break;
+        case 'd':
+            key = NamedKey::Left, extra |= kModShift;
+            break;
         case 'Z':
             if (!event.release) PushKeyCode(in, AsciiKeyCode(0x09, kModShift | event.mods | extra));
             return;
-        default: return;
+        default:
+            return;
     }
     PushNamed(in, key, event, extra);
 }
 
 void QueueSample(TermInput& in, const MouseSample& sample, bool motion) {
-    // Motion joins the report before it when the buttons did not change, so
-    // a flood of moves cannot push a press out of the queue.
-    if (motion && !in.mouseQueue.empty() && in.mouseQueue.back().buttons == sample.buttons) {
+    // A move joins the move queued before it when the buttons did not
+    // change, so a flood of moves cannot push a press out of the queue.
+    if (motion && in.lastQueuedMotion && !in.mouseQueue.empty() &&
+        in.mouseQueue.back().buttons == sample.buttons) {
         in.mouseQueue.back() = sample;
         return;
     }
     if (in.mouseQueue.size() >= kMaxMouseSamples) in.mouseQueue.pop_front();
     in.mouseQueue.push_back(sample);
+    in.lastQueuedMotion = motion;
 }
 
 // A mouse report: b is the button byte of the report (low bits the button,
 // 4 Shift, 8 Alt, 16 Ctrl, 32 motion, 64 wheel), x and y 1-based cells.
 void MouseReport(TermInput& in, int b, int x, int y, bool release) {
-    if (x < 1 || y < 1) return;
+    if (b < 0 || x < 1 || y < 1) return;
     in.mouseReported = true;
     if (b & 128) return;  // buttons 8 to 11
     if (b & 64) {         // the wheel: three lines a notch, up or down; sideways ignored
         if (!release && (b & 2) == 0)
-            for (int i = 0; i < 3; ++i) PushKey(in, NamedKeyCode(b & 1 ? NamedKey::Down : NamedKey::Up, 0));
+            for (int i = 0; i < 3; ++i)
+                PushKey(in, NamedKeyCode(b & 1 ? NamedKey::Down : NamedKey::Up, 0));
         return;
     }
     MouseSample sample = in.mouseQueue.empty() ? in.mouse : in.mouseQueue.back();
     sample.col = static_cast<uint16_t>(std::min(x - 1, 0xFFFF));
     sample.row = static_cast<uint16_t>(std::min(y - 1, 0xFFFF));
-    sample.modifiers = static_cast<uint8_t>((b & 4 ? 0x02 : 0) | (b & 8 ? 0x08 : 0) | (b & 16 ? 0x04 : 0));
+    sample.modifiers =
+        static_cast<uint8_t>((b & 4 ? 0x02 : 0) | (b & 8 ? 0x08 : 0) | (b & 16 ? 0x04 : 0));
     constexpr uint16_t kButtonBits[4] = {1, 4, 2, 0};  // left, middle, right, none
     const int button = b & 3;
     const bool motion = b & 32;
@@ -158,25 +228,53 @@ void DecodeX10Mouse(TermInput& in, uint8_t button, uint8_t x, uint8_t y) {
 void DispatchSs3(TermInput& in, char final, uint8_t mods) {
     NamedKey key;
     switch (final) {
-        case 'A': key = NamedKey::Up; break;
-        case 'B': key = NamedKey::Down; break;
-        case 'C': key = NamedKey::Right; break;
-        case 'D': key = NamedKey::Left; break;
-        case 'H': key = NamedKey::Home; break;
-        case 'F': key = NamedKey::End; break;
-        case 'P': case 'Q': case 'R': case 'S':
+        case 'A':
+            key = NamedKey::Up;
+            break;
+        case 'B':
+            key = NamedKey::Down;
+            break;
+        case 'C':
+            key = NamedKey::Right;
+            break;
+        case 'D':
+            key = NamedKey::Left;
+            break;
+        case 'H':
+            key = NamedKey::Home;
+            break;
+        case 'F':
+            key = NamedKey::End;
+            break;
+        case 'P':
+        case 'Q':
+        case 'R':
+        case 'S':
             key = static_cast<NamedKey>(final - 'P');
             break;
         // rxvt's Ctrl forms of the cursor keys.
-        case 'a': key = NamedKey::Up, mods |= kModCtrl; break;
-        case 'b': key = NamedKey::Down, mods |= kModCtrl; break;
-        case 'c': key = NamedKey::Right, mods |= kModCtrl; break;
-        case 'd': key = NamedKey::Left, mods |= kModCtrl; break;
+        case 'a':
+            key = NamedKey::Up, mods |= kModCtrl;
+            break;
+        case 'b':
+            key = NamedKey::Down, mods |= kModCtrl;
+            break;
+        case 'c':
+            key = NamedKey::Right, mods |= kModCtrl;
+            break;
+        case 'd':
+            key = NamedKey::Left, mods |= kModCtrl;
+            break;
         // The keypad in application mode.
-        case 'M': PushKeyCode(in, AsciiKeyCode(0x0D, mods)); return;
-        case 'X': PushKeyCode(in, AsciiKeyCode('=', mods)); return;
+        case 'M':
+            PushKeyCode(in, AsciiKeyCode(0x0D, mods));
+            return;
+        case 'X':
+            PushKeyCode(in, AsciiKeyCode('=', mods));
+            return;
         default:
-            if (final >= 'j' && final <= 'y') PushKeyCode(in, AsciiKeyCode(final - 'j' + '*', mods));
+            if (final >= 'j' && final <= 'y')
+                PushKeyCode(in, AsciiKeyCode(final - 'j' + '*', mods));
             return;
     }
     PushKey(in, NamedKeyCode(key, mods));
@@ -194,19 +292,25 @@ void DispatchCsi(TermInput& in, const CsiSequence& seq, bool alt, bool inner, ui
             if (seq.intermediate == 0 && (seq.final == 'M' || seq.final == 'm'))
                 MouseReport(in, seq.Get(0), seq.Get(1), seq.Get(2), seq.final == 'm');
             return;
-        case 0: break;
-        default: return;  // other answers, such as the secondary device attributes
+        case 0:
+            break;
+        default:
+            return;  // other answers, such as the secondary device attributes
     }
     if (seq.intermediate != 0) return;
     switch (seq.final) {
-        case 'u': DecodeKittyKey(in, seq); return;
+        case 'u':
+            DecodeKittyKey(in, seq);
+            return;
         case '_':
             if (!inner) DecodeWin32Record(in, seq, nowMs);
             return;
         case '~':
         case '$':
         case '^':
-        case '@': TildeKey(in, seq, extra); return;
+        case '@':
+            TildeKey(in, seq, extra);
+            return;
         case 'n':
             if (seq.Get(0) == 0 || seq.Get(0) == 3) in.statusAnswered = true;
             return;
@@ -224,6 +328,8 @@ void DispatchCsi(TermInput& in, const CsiSequence& seq, bool alt, bool inner, ui
             // Focus lost: releases of keys held then never reach us.
             if (seq.fieldCount == 1 && seq.Get(0) < 0) SetHeldKeys(in, 0);
             return;
-        default: LetterKey(in, seq, extra); return;
+        default:
+            LetterKey(in, seq, extra);
+            return;
     }
 }

@@ -1,10 +1,11 @@
 // The mouse driver interface on the scripted machine: driver detection, the
 // pointer's hide count, the cell position and the bounded release wait.
+#include "input/mouse.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "input/mouse.h"
 #include "tests/support/state.h"
 
 namespace {
@@ -71,7 +72,10 @@ TEST(MouseState, GivesCellsAndButtonBits) {
         uint16_t x, y, buttons;
         uint16_t col, row;
     } cases[] = {
-        {639, 199, 0, 79, 24}, {7, 7, 1, 0, 0}, {8, 15, 3, 1, 1}, {320, 96, 4, 40, 12},
+        {639, 199, 0, 79, 24},
+        {7, 7, 1, 0, 0},
+        {8, 15, 3, 1, 1},
+        {320, 96, 4, 40, 12},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "at " << c.x << "," << c.y);

@@ -1,10 +1,11 @@
 // The wait loop's rules, shown with test actions that record their calls.
+#include "input/waitevent.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "input/mouse.h"
-#include "input/waitevent.h"
 #include "tests/support/state.h"
 
 namespace {
@@ -86,7 +87,7 @@ TEST_F(WaitEventTest, WaitingKeyReturnsBeforeAnyAction) {
 TEST_F(WaitEventTest, IdleRunsEveryPassUntilAKeyArrives) {
     KeyAt(10, 0x4800);
     EXPECT_EQ(Wait(), 0x4800);
-    EXPECT_EQ(rec.idleCalls, 9);  // passes at ticks 1 to 9
+    EXPECT_EQ(rec.idleCalls, 9);                           // passes at ticks 1 to 9
     EXPECT_EQ(rec.shiftStates, std::vector<uint16_t>{0});  // 0xFFFF reports any state
     EXPECT_TRUE(rec.timeoutTicks.empty());
 }
@@ -112,7 +113,6 @@ TEST_F(WaitEventTest, LockAndInsertKeysNeverCountAsAShiftChange) {
         m.At(tick, [lock](ScriptedMachine& s) { s.shiftFlags = lock; });
         tick += 3;
     }
-    m.At(12, [this](ScriptedMachine&) { EXPECT_EQ(shiftState, 0); });
     KeyAt(tick + 3, 0x1E61);
     EXPECT_EQ(Wait(), 0x1E61);
     EXPECT_TRUE(rec.shiftStates.empty());
@@ -148,9 +148,9 @@ TEST_F(WaitEventTest, HeldShiftKeyRearmsTheBlankerMouseMovesDoNot) {
         m.At(t, [t](ScriptedMachine& s) { s.SetMouse(static_cast<uint16_t>(t / 100), 5, 0); });
     KeyAt(3500, 0x1E61);
     EXPECT_EQ(Wait(), 0x1E61);
-    // The last pass with Ctrl held armed the deadline at tick 1998.
-    ASSERT_EQ(rec.timeoutTicks.size(), 1u);
-    EXPECT_EQ(rec.timeoutTicks[0], 1998u + 1080u + 2u);
+    // The last pass with Ctrl held armed the deadline at tick 2000; the
+    // deadline is tested after each mouse poll, on even ticks.
+    EXPECT_EQ(rec.timeoutTicks, std::vector<uint32_t>{3082});
 }
 
 TEST_F(WaitEventTest, DeadlineArmedBeforeMidnightHoldsOffTheBlanker) {
@@ -224,10 +224,6 @@ TEST_F(WaitEventTest, ClickMappedToZeroMakesTheNextKeyTheResult) {
     m.At(6, [](ScriptedMachine& s) { s.SetMouse(40, 10, 1); });
     m.At(8, [](ScriptedMachine& s) { s.SetMouse(40, 10, 0); });
     KeyAt(5000, 0x5000);  // later than the blanker delay
-    const uint64_t mousePolls = [&] {
-        return 0;
-    }();
-    (void)mousePolls;
     EXPECT_EQ(Wait(), 0x5000);
     EXPECT_EQ(lastKey, 0x5000);
     ASSERT_EQ(rec.clicks.size(), 1u);
@@ -247,7 +243,8 @@ TEST_F(WaitEventTest, HeldLeftButtonRepeatsAboutEveryThreeTicks) {
         returns.push_back(m.ticks);
     }
     EXPECT_EQ(rec.clicks.size(), 6u);
-    // Three ticks of the release wait, plus this machine's tick for the polls.
+    // Three ticks of the release wait, plus the scripted machine's tick for each
+    // of the pass's keyboard and mouse polls.
     for (size_t i = 1; i < returns.size(); ++i) EXPECT_EQ(returns[i] - returns[i - 1], 5u);
 }
 

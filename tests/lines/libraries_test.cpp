@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -129,9 +130,8 @@ void ScanWithExterns(const std::string& path) {
     OpenLibrary(path.c_str());
     libLength = FileLength(libFile);
     objMax = libLength / 12 > 16000 ? 16000 : libLength / 12;
-    static std::vector<OBJ*> table;
-    table.assign(objMax, nullptr);
-    obj = table.data();
+    static std::deque<std::vector<OBJ*>> tables;  // the catalogue lives on, as in a run
+    obj = tables.emplace_back(objMax, nullptr).data();
     testing::internal::CaptureStdout();
     ScanLibrary();
     testing::internal::GetCapturedStdout();

@@ -132,7 +132,7 @@ TEST_P(Options, LettersAnywhereInTheSecondArgument) {
     ASSERT_EQ(r.out.rfind("Please wait...\n", 0), 0u) << r.out;
     EXPECT_EQ(r.out.find("Please wait", 1), std::string::npos);
     EXPECT_EQ(r.out.find("00000000 F0 000D\n") != std::string::npos, GetParam().debugTrace != 0);
-    EXPECT_EQ(obj[0]->extCount, GetParam().showExtern);
+    EXPECT_EQ(extTotal, GetParam().showExtern);  // the table itself is gone after quitting
 }
 
 INSTANTIATE_TEST_SUITE_P(StartUp, Options,

@@ -51,7 +51,8 @@ try:
     before = q.screen.text(2)
     q.click(12, 24, modifiers=8)  # Meta (Alt) held: Alt+F2
     q.wait_for(lambda s: s.text(2) != before, what="the detail view")
-    check(MAIN_BAR in q.screen.text(24), "the bar stays the main bar")
+    # The modifiers held for that click only: the main bar is back at once.
+    q.wait_text(24, MAIN_BAR, timeout=1.0)
     q.send(b"\x1b")
     check(q.wait_exit(2.0) == 0, "exit code")
 finally:

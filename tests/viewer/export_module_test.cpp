@@ -18,8 +18,9 @@
 namespace {
 
 // Writes the library outside the output directory and opens it as the scan would.
+std::string libraryPath;
 void OpenLibraryFile(const Library& lib, bool unfold) {
-    const std::string path = TempDir("export-lib") + "/TEST.LIB";
+    const std::string path = libraryPath = TempDir("export-lib") + "/TEST.LIB";
     WriteFileBytes(path, lib.bytes);
     libFile = std::fopen(path.c_str(), "rb");
     ASSERT_NE(libFile, nullptr);
@@ -117,6 +118,19 @@ TEST(ExportModule, ModulesOf64KAndMoreAreCopiedWhole) {
     EXPECT_TRUE(big == Extent(lib, 0)) << big.size() << " bytes";
     EXPECT_TRUE(huge == Extent(lib, 1)) << huge.size() << " bytes";
     EXPECT_TRUE(huge == OmfModule("HUGE", {"_huge"}, 140000));
+}
+
+TEST(ExportModule, LibraryCutShortAfterTheScanGivesOnlyItsBytes) {
+    FreshMachine();
+    const Library lib = MakeLibrary({{"ONE", 0, {"_one"}}, {"TWO", 0, {"_two"}}});
+    OpenLibraryFile(lib, false);
+    const uint32_t cut = lib.modules[1].offset + 10;
+    std::filesystem::resize_file(libraryPath, cut);
+    const std::string out = TempDir("export-cut");
+    InDirectory here(out);
+    CursorOn(2);
+    ExportModule();
+    EXPECT_EQ(ReadFileBytes(out + "/TWO.obj"), lib.bytes.substr(lib.modules[1].offset, 10));
 }
 
 TEST(ExportModule, CursorRowWithoutALineDoesNothing) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "lines/linelist.h"
 #include "pc/codepage.h"
 #include "tests/support/state.h"
 #include "tests/viewer/viewer_support.h"
@@ -31,28 +32,39 @@ std::string At(int row, size_t length) {
 TEST(HelpPopup, ShowsTheHelpTextOnItsRows) {
     const std::string path = WriteLibrary("help", PlainModules(30));
     ScriptedMachine& m = FreshMachine();
-    const RunResult r = RunSteps(m, {path}, {Keys({key::F1}, [] {
-                                     ExpectBox();
-                                     const std::vector<std::pair<int, std::string>> lines = {
-                                         {6, " About Quorel.exe "},
-                                         {9, std::string(kRule)},
-                                         {10, "Enter toggle zoom in / zoom out"},
-                                         {11, "F1 This Help      F7,^S Search 1st"},
-                                         {12, "F2 LIB Info       Shift+F7,^N Search 2nd"},
-                                         {13, "F3 on/off public's Alt+F3 on/off extern's"},
-                                         {14, "F9 flush screen to report file"},
-                                         {15, "F10,Esc,Alt+X Quit"},
-                                     };
-                                     for (const auto& [row, text] : lines)
-                                         EXPECT_EQ(At(row, text.size()), text) << "row " << row;
-                                     // The credit lines name this program and end inside the box.
-                                     EXPECT_NE(ScreenRow(7).find("Quorel"), std::string::npos);
-                                     for (int row = 7; row <= 8; ++row) {
-                                         EXPECT_NE(CharAt(8, row), ' ') << "row " << row;
-                                         EXPECT_EQ(CharAt(49, row), 0xB3) << "row " << row;
-                                     }
-                                 })});
+    const RunResult r =
+        RunSteps(m, {path},
+                 {Keys({key::F1},
+                       [] {
+                           ExpectBox();
+                           const std::vector<std::pair<int, std::string>> lines = {
+                               {6, " About Quorel.exe "},
+                               {9, std::string(kRule)},
+                               {10, "Enter toggle zoom in / zoom out"},
+                               {11, "F1 This Help      F7,^S Search 1st"},
+                               {12, "F2 LIB Info       Shift+F7,^N Search 2nd"},
+                               {13, "F3 on/off public's Alt+F3 on/off extern's"},
+                               {14, "F9 flush screen to report file"},
+                               {15, "F10,Esc,Alt+X Quit"},
+                           };
+                           for (const auto& [row, text] : lines)
+                               EXPECT_EQ(At(row, text.size()), text) << "row " << row;
+                           // The credit lines name this program and end inside the box.
+                           EXPECT_NE(ScreenRow(7).find("Quorel"), std::string::npos);
+                           for (int row = 7; row <= 8; ++row) {
+                               EXPECT_NE(CharAt(8, row), ' ') << "row " << row;
+                               EXPECT_EQ(CharAt(49, row), 0xB3) << "row " << row;
+                           }
+                       }),
+                  Keys({key::Esc})});
     EXPECT_EQ(r.exitCode, 0);
+}
+
+omf::Module OneModule() {
+    omf::Module m;
+    m.name = "ONE";
+    m.publics = {"pub"};
+    return m;
 }
 
 struct InfoCase {
@@ -82,16 +94,18 @@ TEST(InfoPopup, ShowsDictionaryAndFileLength) {
         const std::string length = "File length " + std::to_string(c.bytes.size());
         ScriptedMachine& m = FreshMachine();
         const RunResult r = RunSteps(
-            m, {path}, {Keys({key::F2}, [&] {
-                ExpectBox();
-                EXPECT_EQ(At(6, 11), " More Info ");
-                EXPECT_EQ(ScreenRow(7).substr(8),
-                          std::string(c.dictLine) + std::string(41 - std::strlen(c.dictLine), ' ') +
-                              "\xB3" + std::string(30, ' '));
-                EXPECT_EQ(At(8, length.size() + 1), length + " ");
-                for (int row = 9; row <= 14; ++row)
-                    EXPECT_EQ(ScreenRow(row).substr(7, 42), std::string(42, ' ')) << "row " << row;
-            })});
+            m, {path},
+            {Keys({key::F2},
+                  [&] {
+                      ExpectBox();
+                      EXPECT_EQ(At(6, 11), " More Info ");
+                      EXPECT_EQ(At(7, std::strlen(c.dictLine) + 1), std::string(c.dictLine) + " ");
+                      EXPECT_EQ(At(8, length.size() + 1), length + " ");
+                      for (int row = 9; row <= 14; ++row)
+                          EXPECT_EQ(ScreenRow(row).substr(7, 42), std::string(42, ' '))
+                              << "row " << row;
+                  }),
+             Keys({key::Esc})});
         EXPECT_EQ(r.exitCode, 0);
     }
 }

@@ -104,8 +104,8 @@ TEST_P(ViewerFoldNameLine, FoldsAndReturnsToTheModule) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ViewerFoldNameLine, testing::ValuesIn(kNameLines),
-                         [](const testing::TestParamInfo<NameLineCase>& info) {
-                             return "Case" + std::to_string(info.index);
+                         [](const testing::TestParamInfo<NameLineCase>& p) {
+                             return "Case" + std::to_string(p.index);
                          });
 
 // With the option E Enter cycles folded, publics, externals, folded.

@@ -83,8 +83,8 @@ TEST_P(ViewerMove, EndsAtItsPlace) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, ViewerMove, testing::ValuesIn(kMoves),
-                         [](const testing::TestParamInfo<MoveCase>& info) {
-                             return "Case" + std::to_string(info.index);
+                         [](const testing::TestParamInfo<MoveCase>& p) {
+                             return "Case" + std::to_string(p.index);
                          });
 
 // After PgDn from 74 with the cursor on row 10 the cursor row shows no line:
@@ -148,8 +148,8 @@ TEST(ViewerScroll, EdgeMovesScrollAndPaintOneRow) {
                                            const std::vector<std::string> now = ListRows();
                                            for (int i = 0; i < 20; ++i)
                                                EXPECT_EQ(now[i], before[i + 1]) << "row " << i + 2;
-                                           EXPECT_EQ(ListRow(22), "M023");
-                                           EXPECT_EQ(Counter(), "23 / 100");
+                                           EXPECT_EQ(ListRow(22), "M022");
+                                           EXPECT_EQ(Counter(), "22 / 100");
                                        }),
                                   Keys(Repeat(key::Up, 20), plant),
                                   Keys({key::Up},

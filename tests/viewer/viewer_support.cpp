@@ -9,7 +9,7 @@ std::vector<omf::Module> NumberedModules(const std::vector<int>& pubs,
                                          const std::vector<int>& exts) {
     std::vector<omf::Module> modules;
     for (size_t k = 0; k < pubs.size(); ++k) {
-        char name[16];
+        char name[32];
         std::snprintf(name, sizeof name, "M%03zu", k + 1);
         omf::Module m;
         m.name = name;
@@ -97,13 +97,15 @@ RunResult RunSteps(ScriptedMachine& machine, const std::vector<std::string>& arg
     driver->quit = quit;
     machine.At(1, [driver](ScriptedMachine& m) { Poll(driver, m); });
     RunResult result = RunInProcess(args);
+    // The checks ran while standard output was captured: show what they said.
+    if (testing::Test::HasFailure()) std::fprintf(stderr, "%s", result.out.c_str());
     if (!driver->finished)
         ADD_FAILURE() << "the run ended at step " << driver->next << " of " << driver->steps.size();
     return result;
 }
 
 std::string ListRow(int row) {
-    std::string text = ScreenRow(row).substr(1, 78);
+    std::string text = ScreenRow(row).substr(2, 77);
     text.erase(text.find_last_not_of(' ') + 1);
     return text;
 }

@@ -51,7 +51,7 @@ Step Check(std::function<void()> check);
 RunResult RunSteps(ScriptedMachine& machine, const std::vector<std::string>& args,
                    std::vector<Step> steps, KeyCode quit = key::Esc);
 
-// Row text from column 1 to 78 with trailing blanks dropped (the list area).
+// A list row as its line reads: columns 2 to 78, trailing blanks dropped.
 std::string ListRow(int row);
 // The number pair of "Record %lu / %lu" on row 0, as "a / b".
 std::string Counter();
