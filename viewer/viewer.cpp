@@ -46,7 +46,7 @@ bool CursorOnLine() {
 // The library path on the frame's top edge. A path longer than the edge keeps
 // its end, the file name, so that it never runs past the corner onto row 2.
 void ShowPath() {
-    const char* path = libPath != nullptr ? libPath : "";
+    const char* path = libPath;
     const size_t length = std::strlen(path);
     if (length > kPathCells) path += length - kPathCells;
     PutText(2, 1, AttrPopup, path);
@@ -63,7 +63,7 @@ void SetUpScreen() {
 }
 
 [[noreturn]] void Quit() {
-    if (libFile != nullptr) std::fclose(libFile);
+    std::fclose(libFile);
     libFile = nullptr;
     FarFree(obj);
     obj = nullptr;

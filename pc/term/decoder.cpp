@@ -231,8 +231,10 @@ Stream Inner(TermInput& in) {
     return {in.unwrapped, in.unwrappedSince, in.unwrappedSkipping, true};
 }
 
+// Inside a paste nothing expires: what waits there is the start of the end
+// marker, and taking it as text would leave the paste without an end.
 void Expire(TermInput& in, const Stream& s, uint64_t nowMs, uint32_t escDelayMs) {
-    if (s.bytes.empty() || nowMs - s.since < escDelayMs) return;
+    if (s.bytes.empty() || in.pasting || nowMs - s.since < escDelayMs) return;
     Drain(in, s, true, true, nowMs);
 }
 
@@ -286,6 +288,7 @@ void ExpireInput(TermInput& in, uint64_t nowMs, uint32_t escDelayMs) {
 
 uint64_t InputDeadline(const TermInput& in, uint32_t escDelayMs) {
     uint64_t deadline = UINT64_MAX;
+    if (in.pasting) return deadline;
     if (!in.pending.empty()) deadline = in.pendingSince + escDelayMs;
     if (!in.unwrapped.empty()) deadline = std::min(deadline, in.unwrappedSince + escDelayMs);
     return deadline;

@@ -130,8 +130,9 @@ void ScanWithExterns(const std::string& path) {
     OpenLibrary(path.c_str());
     libLength = FileLength(libFile);
     objMax = libLength / 12 > 16000 ? 16000 : libLength / 12;
-    static std::deque<std::vector<OBJ*>> tables;  // the catalogue lives on, as in a run
-    obj = tables.emplace_back(objMax, nullptr).data();
+    // The catalogue lives until the process ends, as in a run.
+    static auto* tables = new std::deque<std::vector<OBJ*>>;
+    obj = tables->emplace_back(objMax, nullptr).data();
     testing::internal::CaptureStdout();
     ScanLibrary();
     testing::internal::GetCapturedStdout();

@@ -41,6 +41,14 @@ TEST(TermDecoderStream, SequenceCutByTheDelayIsDropped) {
     EXPECT_EQ(KeysOf(in, "A"), Keys{0x1E41});
 }
 
+TEST(TermDecoderStream, PasteEndSplitByAPauseStillEndsThePaste) {
+    TermInput in;
+    FeedInput(in, "\x1b[200~ab\x1b[2", 11, 1000);
+    EXPECT_EQ(InputDeadline(in, kTestEscDelay), UINT64_MAX);
+    ExpireInput(in, 5000, kTestEscDelay);
+    EXPECT_EQ(KeysOf(in, "01~\x1b[A", 6000), (Keys{0x1E61, 0x3062, 0x4800}));
+}
+
 TEST(TermDecoderStream, SplitReadsGiveTheSameKeys) {
     const std::string session =
         "ab\x1b[A\x1bOP\x1b[21;3~\xd0\x9f\x1bx\x1b[<0;3;4M\x1b[<0;3;4m\x1b[200~q\x1b[201~"

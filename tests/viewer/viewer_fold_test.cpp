@@ -75,6 +75,10 @@ const std::vector<NameLineCase> kNameLines = {
     {"too near the top: row 2", 3, {key::Down, key::Down}, 9, 3, 2},
 };
 
+void PrintTo(const NameLineCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
 class ViewerFoldNameLine : public testing::TestWithParam<NameLineCase> {};
 
 TEST_P(ViewerFoldNameLine, FoldsAndReturnsToTheModule) {

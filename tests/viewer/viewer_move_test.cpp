@@ -62,6 +62,10 @@ const std::vector<MoveCase> kMoves = {
     {"100 lines: Down on line 100 does nothing", 100, {key::End, key::Down}, 80, 22, "100 / 100"},
 };
 
+void PrintTo(const MoveCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
 class ViewerMove : public testing::TestWithParam<MoveCase> {};
 
 TEST_P(ViewerMove, EndsAtItsPlace) {

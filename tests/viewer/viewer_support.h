@@ -34,7 +34,8 @@ std::string WriteLibrary(const std::string& folder, const std::vector<omf::Modul
                          const std::string& fileName = "test.lib");
 
 // One thing the user does, then what the test looks at once the program asks
-// for input again (the viewer back in its wait, or a popup waiting).
+// for input again (the viewer back in its wait, or a popup or dialog waiting).
+// Work that polls the keyboard as it goes (a long search) counts as asking.
 struct Step {
     std::function<void(ScriptedMachine&)> act;
     std::function<void()> check;
