@@ -20,7 +20,7 @@ struct ModuleSpec {
     std::vector<std::string> publics;  // empty: the "No PUBLIC names" entry
 };
 
-// Fills obj, objCount, pubTotal and objEnd from the specs and builds the
+// Fills obj, objCount, pubTotal and objEnd from the module descriptions and builds the
 // line list, all publics unfolded when `unfold` is set.
 inline void SetCatalogue(const std::vector<ModuleSpec>& modules, uint32_t end, bool unfold) {
     static std::deque<std::string> texts;
@@ -29,13 +29,13 @@ inline void SetCatalogue(const std::vector<ModuleSpec>& modules, uint32_t end, b
     static std::vector<OBJ*> table;
     table.clear();
     pubTotal = 0;
-    for (const ModuleSpec& spec : modules) {
+    for (const ModuleSpec& module : modules) {
         std::vector<const char*>& list = lists.emplace_back();
-        for (const std::string& p : spec.publics) list.push_back(texts.emplace_back(p).c_str());
+        for (const std::string& p : module.publics) list.push_back(texts.emplace_back(p).c_str());
         if (list.empty()) list.push_back("No PUBLIC names");
         OBJ& o = records.emplace_back();
-        o.offset = spec.offset;
-        o.name = texts.emplace_back(spec.name).c_str();
+        o.offset = module.offset;
+        o.name = texts.emplace_back(module.name).c_str();
         o.pubCount = static_cast<uint16_t>(list.size());
         o.pubList = list.data();
         pubTotal = static_cast<uint16_t>(pubTotal + o.pubCount);
@@ -84,7 +84,7 @@ inline std::string OmfModule(const std::string& name, const std::vector<std::str
 }
 
 // A library of page size 16: header, the modules each starting on a page,
-// zero fill, end record. The specs get each module's offset; the result's
+// zero fill, end record. The descriptions get each module's offset; the result's
 // objEnd is the first byte after the last MODEND.
 struct Library {
     std::string bytes;
