@@ -132,7 +132,9 @@ void GiveBackAtExit() {
 std::string Terminal::StartBytes(bool again) const {
     std::string s = "\x1b[?1049h\x1b[?25l\x1b[?7l";
     if (mouseCapable_) s += "\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1006h";
-    s += "\x1b[?2004h";
+    // Bracketed paste; focus reports, so modifiers held when the window
+    // loses the focus are let go.
+    s += "\x1b[?2004h\x1b[?1004h";
     // Kitty keyboard support is asked once; the device attributes request
     // after it is answered by every terminal, so a missing answer is known.
     s += (again ? (kittyPushed_ ? "\x1b[>11u" : "") : "\x1b[?u\x1b[c");
@@ -144,7 +146,7 @@ std::string Terminal::ModesOffBytes() const {
     std::string s;
     if (kittyPushed_) s += "\x1b[<u";
     if (win32Input_) s += "\x1b[?9001l";
-    s += "\x1b[?2004l";
+    s += "\x1b[?1004l\x1b[?2004l";
     if (mouseCapable_) s += "\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l";
     return s;
 }

@@ -254,7 +254,7 @@ class Quorel:
             problems.append("still on the alternate screen")
         if not m.get(25, True):
             problems.append("cursor still hidden")
-        for mode in (1000, 1002, 1003, 1006, 2004, 9001):
+        for mode in (1000, 1002, 1003, 1004, 1006, 2004, 9001):
             if m.get(mode, False):
                 problems.append("mode %d still on" % mode)
         if self.kitty and self.screen.seen.count("\x1b[>11u") != self.screen.seen.count("\x1b[<u"):
