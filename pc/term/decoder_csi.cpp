@@ -119,61 +119,56 @@ void TildeKey(TermInput& in, const CsiSequence& seq, uint8_t extra) {
     PushNamed(in, key, event, extra);
 }
 
+// The key a cursor-key letter names, as CSI and SS3 sequences share it:
+// cursor keys, Home, End, F1 to F4, and rxvt's lower-case cursor letters,
+// which carry `lowerMod` (Shift after CSI, Ctrl after SS3).
+bool CursorLetter(char final, uint8_t lowerMod, NamedKey& key, uint8_t& mods) {
+    switch (final) {
+        case 'A':
+            key = NamedKey::Up;
+            return true;
+        case 'B':
+            key = NamedKey::Down;
+            return true;
+        case 'C':
+            key = NamedKey::Right;
+            return true;
+        case 'D':
+            key = NamedKey::Left;
+            return true;
+        case 'H':
+            key = NamedKey::Home;
+            return true;
+        case 'F':
+            key = NamedKey::End;
+            return true;
+        case 'P':
+        case 'Q':
+        case 'R':
+        case 'S':
+            key = static_cast<NamedKey>(static_cast<int>(NamedKey::F1) + (final - 'P'));
+            return true;
+        case 'a':
+        case 'b':
+        case 'c':
+        case 'd':
+            CursorLetter(static_cast<char>(final - 'a' + 'A'), lowerMod, key, mods);
+            mods |= lowerMod;
+            return true;
+        default:
+            return false;
+    }
+}
+
 // CSI [1;mods] letter: cursor keys, Home, End, F1 to F4, Shift+Tab.
 void LetterKey(TermInput& in, const CsiSequence& seq, uint8_t extra) {
     const KeyEvent event = EventOf(in, seq, 1);
-    NamedKey key;
-    switch (seq.final) {
-        case 'A':
-            key = NamedKey::Up;
-            break;
-        case 'B':
-            key = NamedKey::Down;
-            break;
-        case 'C':
-            key = NamedKey::Right;
-            break;
-        case 'D':
-            key = NamedKey::Left;
-            break;
-        case 'H':
-            key = NamedKey::Home;
-            break;
-        case 'F':
-            key = NamedKey::End;
-            break;
-        case 'P':
-            key = NamedKey::F1;
-            break;
-        case 'Q':
-            key = NamedKey::F2;
-            break;
-        case 'R':
-            key = NamedKey::F3;
-            break;
-        case 'S':
-            key = NamedKey::F4;
-            break;
-        // rxvt's Shift forms of the cursor keys.
-        case 'a':
-            key = NamedKey::Up, extra |= kModShift;
-            break;
-        case 'b':
-            key = NamedKey::Down, extra |= kModShift;
-            break;
-        case 'c':
-            key = NamedKey::Right, extra |= kModShift;
-            break;
-        case 'd':
-            key = NamedKey::Left, extra |= kModShift;
-            break;
-        case 'Z':
-            if (!event.release) PushKeyCode(in, AsciiKeyCode(0x09, kModShift | event.mods | extra));
-            return;
-        default:
-            return;
+    if (seq.final == 'Z') {
+        if (!event.release) PushKeyCode(in, AsciiKeyCode(0x09, kModShift | event.mods | extra));
+        return;
     }
-    PushNamed(in, key, event, extra);
+    NamedKey key;
+    if (CursorLetter(seq.final, kModShift, key, extra)) PushNamed(in, key, event, extra);
 }
 
 void QueueSample(TermInput& in, const MouseSample& sample, bool motion) {
@@ -227,57 +222,17 @@ void DecodeX10Mouse(TermInput& in, uint8_t button, uint8_t x, uint8_t y) {
 
 void DispatchSs3(TermInput& in, char final, uint8_t mods) {
     NamedKey key;
-    switch (final) {
-        case 'A':
-            key = NamedKey::Up;
-            break;
-        case 'B':
-            key = NamedKey::Down;
-            break;
-        case 'C':
-            key = NamedKey::Right;
-            break;
-        case 'D':
-            key = NamedKey::Left;
-            break;
-        case 'H':
-            key = NamedKey::Home;
-            break;
-        case 'F':
-            key = NamedKey::End;
-            break;
-        case 'P':
-        case 'Q':
-        case 'R':
-        case 'S':
-            key = static_cast<NamedKey>(final - 'P');
-            break;
-        // rxvt's Ctrl forms of the cursor keys.
-        case 'a':
-            key = NamedKey::Up, mods |= kModCtrl;
-            break;
-        case 'b':
-            key = NamedKey::Down, mods |= kModCtrl;
-            break;
-        case 'c':
-            key = NamedKey::Right, mods |= kModCtrl;
-            break;
-        case 'd':
-            key = NamedKey::Left, mods |= kModCtrl;
-            break;
-        // The keypad in application mode.
-        case 'M':
-            PushKeyCode(in, AsciiKeyCode(0x0D, mods));
-            return;
-        case 'X':
-            PushKeyCode(in, AsciiKeyCode('=', mods));
-            return;
-        default:
-            if (final >= 'j' && final <= 'y')
-                PushKeyCode(in, AsciiKeyCode(final - 'j' + '*', mods));
-            return;
+    if (CursorLetter(final, kModCtrl, key, mods)) {
+        PushKey(in, NamedKeyCode(key, mods));
+        return;
     }
-    PushKey(in, NamedKeyCode(key, mods));
+    // The keypad in application mode.
+    if (final == 'M')
+        PushKeyCode(in, AsciiKeyCode(0x0D, mods));
+    else if (final == 'X')
+        PushKeyCode(in, AsciiKeyCode('=', mods));
+    else if (final >= 'j' && final <= 'y')
+        PushKeyCode(in, AsciiKeyCode(final - 'j' + '*', mods));
 }
 
 void DispatchCsi(TermInput& in, const CsiSequence& seq, bool alt, bool inner, uint64_t nowMs) {

@@ -1,0 +1,269 @@
+// Fuzz target: library bytes through the whole read side of the program.
+// The library is scanned and catalogued (with or without external names,
+// with heap failures and Ignore/Exit answers taken from the input), the line
+// list is built and rebuilt under the viewer's fold keys, every line is
+// formatted in every display mode and matched against a search text, and the
+// report is written to a scratch directory and read back.
+//
+// Input layout (see fuzz/make_seeds.cpp, which writes seeds in this form):
+//   byte 0      option bits: 1 E, 2 D, 4 showDetail, 8 showClass;
+//               the high nibble n makes heap allocation 4 * n fail (0: none)
+//   byte 1      the answer to the Ignore/Exit question: 0 I, 1 E, 2 "x" then
+//               I, 3 end of input
+//   byte 2      the count k of fold operations (low nibble), then k bytes
+//   byte        the search text's length L (mod 21), then L bytes
+//   the rest    the library
+// A fatal path ends with ProgramEnded, which ends the run cleanly.
+#include <sanitizer/allocator_interface.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "lines/linelist.h"
+#include "lines/linetext.h"
+#include "pc/scripted.h"
+#include "scan/catalog.h"
+#include "scan/scanner.h"
+#include "scan/startup.h"
+#include "tests/support/state.h"
+#include "viewer/export.h"
+#include "viewer/search.h"
+
+namespace {
+
+// The catalogue's heap blocks are never freed by the program, which lives for
+// one library. A fuzzer reads millions: every block that FarMalloc hands out
+// is recorded through the allocator's hook and freed after the run.
+std::vector<void*> heapBlocks;
+bool nextIsFarBlock = false;
+
+void OnMalloc(const volatile void* block, size_t) {
+    if (!nextIsFarBlock) return;
+    nextIsFarBlock = false;
+    if (heapBlocks.size() < heapBlocks.capacity())
+        heapBlocks.push_back(const_cast<void*>(block));
+}
+void OnFree(const volatile void*) {}
+
+// The scripted PC, with FarMalloc's allocations marked for the hook.
+struct FuzzMachine : ScriptedMachine {
+    bool AllocAllowed() override {
+        const bool allowed = ScriptedMachine::AllocAllowed();
+        nextIsFarBlock = allowed;
+        return allowed;
+    }
+};
+
+std::string scratchDir;
+std::string reportStem;  // the library path as typed: no '.', so the report is <stem>.rep
+std::string reportPath;
+
+// A byte source over the input's front part; zeros once it runs out.
+struct Reader {
+    const uint8_t* data;
+    size_t size;
+    size_t pos = 0;
+    uint8_t Next() { return pos < size ? data[pos++] : 0; }
+};
+
+[[noreturn]] void Fail(const char* what) {
+    std::fprintf(stderr, "fuzz_library: %s\n", what);
+    std::abort();
+}
+
+// Every line in the current display mode: the text fits the shared buffer
+// with the longest form (a 64-character module name with its size), and the
+// search looks at it as the viewer would.
+void FormatAll() {
+    if (lineCount > kLineListSize) Fail("lineCount beyond the line table");
+    for (uint32_t n = 1; n <= lineCount; ++n) {
+        const LineEntry& e = LineList[n - 1];
+        if (e.module >= objCount) Fail("line of a module that is not catalogued");
+        FormatLine(n);
+        const size_t length = std::strlen(textBuf);
+        if (length > 70) Fail("line text longer than 70 characters");
+        for (char* p = textBuf; *p != 0; ++p)
+            if (*p >= 'a' && *p <= 'z') *p = static_cast<char>(*p - 'a' + 'A');
+        (void)MatchLine(textBuf);
+    }
+}
+
+// The report: one line per list line, each ended by 13 10.
+void Report() {
+    std::remove(reportPath.c_str());  // so no overwrite question waits for a key
+    WriteReport();
+    FILE* in = std::fopen(reportPath.c_str(), "rb");
+    if (in == nullptr) Fail("report not written");
+    uint32_t lines = 0;
+    int previous = 0;
+    for (int c; (c = std::fgetc(in)) != EOF; previous = c) {
+        if (c == 10 && previous == 13) ++lines;
+        if (c == 0) Fail("zero byte in the report");
+    }
+    std::fclose(in);
+    if (lines != lineCount) Fail("report line count differs from the list");
+}
+
+// The viewer's Enter on module m: folded, publics, externals (option E), folded.
+void ToggleModule(uint16_t m) {
+    OBJ& o = *obj[m];
+    if (showExtern == 0) {
+        o.pubShown = static_cast<uint8_t>(1 - o.pubShown);
+        o.extShown = 0;
+    } else if (o.extShown == 0 && o.pubShown == 0) {
+        o.pubShown = 1;
+    } else if (o.pubShown == 1) {
+        o.pubShown = 0;
+        o.extShown = 1;
+    } else {
+        o.pubShown = 0;
+        o.extShown = 0;
+    }
+    RebuildLines();
+}
+
+void Operate(uint8_t op) {
+    switch (op & 7) {
+        case 0:  // F3: all publics on or off
+            allPublics = allPublics ? 0 : 1;
+            if (allPublics) allExterns = 0;
+            BuildLines();
+            break;
+        case 1:  // F5: all externals on or off, only with the option E
+            if (showExtern == 0) break;
+            allExterns = allExterns ? 0 : 1;
+            if (allExterns) allPublics = 0;
+            BuildLines();
+            break;
+        case 2:  // Enter on a module
+        case 3:
+            if (objCount != 0) ToggleModule(static_cast<uint16_t>((op >> 3) % objCount));
+            break;
+        case 4:
+            showDetail = showDetail ? 0 : 1;
+            break;
+        case 5:
+            showClass = static_cast<uint16_t>(1 - showClass);
+            break;
+        case 6:
+            FormatAll();
+            break;
+        case 7:
+            Report();
+            break;
+    }
+}
+
+void Run(const uint8_t* data, size_t size) {
+    Reader head{data, size};
+    const uint8_t options = head.Next();
+    const uint8_t answer = head.Next();
+    const uint8_t opCount = head.Next() & 15;
+    uint8_t ops[15];
+    for (unsigned i = 0; i < opCount; ++i) ops[i] = head.Next();
+    const unsigned searchLen = head.Next() % 21;
+    char search[21] = {};
+    for (unsigned i = 0; i < searchLen; ++i) {
+        // The line editor holds no character below 32, and the prompt
+        // upper-cases the Latin letters.
+        uint8_t c = head.Next();
+        if (c < 32) c = '?';
+        if (c >= 'a' && c <= 'z') c = static_cast<uint8_t>(c - 'a' + 'A');
+        search[i] = static_cast<char>(c);
+    }
+    const uint8_t* lib = data + head.pos;
+    const size_t libSize = size - head.pos;
+
+    static FuzzMachine machine;
+    machine = FuzzMachine{};
+    SetMachine(&machine);
+    ResetProgramState();
+    machine.failAllocAt = (options >> 4) * 4u;
+
+    showExtern = options & 1;
+    debugTrace = (options >> 1) & 1;
+    std::memcpy(searchText, search, sizeof search);
+    searchLength = static_cast<uint16_t>(std::strlen(searchText));
+
+    static const char* const kAnswers[] = {"I", "E", "x\nI", ""};
+    const char* answerText = kAnswers[answer & 3];
+    FILE* answers = fmemopen(const_cast<char*>(answerText), std::strlen(answerText) + 1, "r");
+    // The stream includes the terminating zero as one more character; an
+    // empty answer must be the end of input instead.
+    if (answerText[0] == 0) {
+        std::fclose(answers);
+        answers = std::fopen("/dev/null", "r");
+    }
+    FILE* savedStdin = stdin;
+    stdin = answers;
+
+    // The library as start-up opens it; fmemopen refuses a size of 0 on some
+    // C libraries, so an empty library is an empty file.
+    std::vector<uint8_t> copy(lib, lib + libSize);
+    libPath = reportStem.c_str();
+    libFile = libSize != 0 ? fmemopen(copy.data(), copy.size(), "rb")
+                           : std::fopen("/dev/null", "rb");
+    if (libFile == nullptr) Fail("cannot open the library stream");
+
+    try {
+        libLength = FileLength(libFile);
+        objMax = libLength / 12;
+        if (objMax > 16000) objMax = 16000;
+        obj = static_cast<OBJ**>(FarMalloc(objMax * static_cast<uint32_t>(sizeof(OBJ*))));
+        if (obj != nullptr) {
+            ScanLibrary();
+            if (objCount > objMax) Fail("more modules than the table holds");
+            BuildLines();
+            showDetail = (options >> 2) & 1;
+            showClass = (options >> 3) & 1;
+            for (unsigned i = 0; i < opCount; ++i) Operate(ops[i]);
+            for (int mode = 0; mode < 4; ++mode) {
+                showDetail = mode & 1;
+                showClass = static_cast<uint16_t>(mode >> 1);
+                FormatAll();
+            }
+            Report();
+        }
+    } catch (const ProgramEnded& end) {
+        if (end.code != 1) Fail("a fatal path ended with a code other than 1");
+    } catch (const ScriptStalled&) {
+        Fail("waited for a key");
+    }
+    if (std::memcmp(copy.data(), lib, libSize) != 0) Fail("the library bytes changed");
+
+    stdin = savedStdin;
+    std::fclose(answers);
+    ResetProgramState();  // closes libFile
+    for (void* block : heapBlocks) std::free(block);
+    heapBlocks.clear();
+    std::remove(reportPath.c_str());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    heapBlocks.reserve(1 << 20);
+    __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree);
+    // The scratch directory for the report; its path holds no '.', since the
+    // report's name is the library path cut before its first '.'.
+    char dir[] = "/tmp/quorel-fuzz-XXXXXX";
+    if (mkdtemp(dir) == nullptr) Fail("cannot make a scratch directory");
+    scratchDir = dir;
+    reportStem = scratchDir + "/lib";
+    reportPath = reportStem + ".rep";
+    // The program's messages and trace lines are of no interest here.
+    if (std::getenv("QUOREL_FUZZ_STDOUT") == nullptr && std::freopen("/dev/null", "w", stdout) == nullptr)
+        Fail("cannot silence standard output");
+    std::atexit([] { rmdir(scratchDir.c_str()); });
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    Run(data, size);
+    return 0;
+}
