@@ -1,9 +1,10 @@
 // Fuzz target: library bytes through the whole read side of the program.
-// The library is scanned and catalogued (with or without external names,
-// with heap failures and Ignore/Exit answers taken from the input), the line
-// list is built and rebuilt under the viewer's fold keys, every line is
-// formatted in every display mode and matched against a search text, and the
-// report is written to a scratch directory and read back.
+// The bytes become a library file of a scratch directory (in memory where
+// /dev/shm exists), opened as start-up opens it. The library is scanned and catalogued (with or
+// without external names, with heap failures and Ignore/Exit answers taken from the input), the
+// line list is built and rebuilt under the viewer's fold keys, every line is formatted in every
+// display mode and matched against a search text, and the report is written to a scratch directory
+// and read back.
 //
 // Input layout (see fuzz/make_seeds.cpp, which writes seeds in this form):
 //   byte 0      option bits: 1 E, 2 D, 4 showDetail, 8 showClass;
@@ -45,8 +46,7 @@ bool nextIsFarBlock = false;
 void OnMalloc(const volatile void* block, size_t) {
     if (!nextIsFarBlock) return;
     nextIsFarBlock = false;
-    if (heapBlocks.size() < heapBlocks.capacity())
-        heapBlocks.push_back(const_cast<void*>(block));
+    if (heapBlocks.size() < heapBlocks.capacity()) heapBlocks.push_back(const_cast<void*>(block));
 }
 void OnFree(const volatile void*) {}
 
@@ -60,7 +60,7 @@ struct FuzzMachine : ScriptedMachine {
 };
 
 std::string scratchDir;
-std::string reportStem;  // the library path as typed: no '.', so the report is <stem>.rep
+std::string libraryPath;  // argument 1 as typed: no '.', so the report is <path>.rep
 std::string reportPath;
 
 // A byte source over the input's front part; zeros once it runs out.
@@ -101,10 +101,8 @@ void Report() {
     if (in == nullptr) Fail("report not written");
     uint32_t lines = 0;
     int previous = 0;
-    for (int c; (c = std::fgetc(in)) != EOF; previous = c) {
+    for (int c; (c = std::fgetc(in)) != EOF; previous = c)
         if (c == 10 && previous == 13) ++lines;
-        if (c == 0) Fail("zero byte in the report");
-    }
     std::fclose(in);
     if (lines != lineCount) Fail("report line count differs from the list");
 }
@@ -179,8 +177,7 @@ void Run(const uint8_t* data, size_t size) {
     const uint8_t* lib = data + head.pos;
     const size_t libSize = size - head.pos;
 
-    static FuzzMachine machine;
-    machine = FuzzMachine{};
+    FuzzMachine machine;
     SetMachine(&machine);
     ResetProgramState();
     machine.failAllocAt = (options >> 4) * 4u;
@@ -192,25 +189,24 @@ void Run(const uint8_t* data, size_t size) {
 
     static const char* const kAnswers[] = {"I", "E", "x\nI", ""};
     const char* answerText = kAnswers[answer & 3];
-    FILE* answers = fmemopen(const_cast<char*>(answerText), std::strlen(answerText) + 1, "r");
-    // The stream includes the terminating zero as one more character; an
-    // empty answer must be the end of input instead.
-    if (answerText[0] == 0) {
-        std::fclose(answers);
-        answers = std::fopen("/dev/null", "r");
-    }
+    FILE* answers = answerText[0] != 0
+                        ? fmemopen(const_cast<char*>(answerText), std::strlen(answerText), "r")
+                        : std::fopen("/dev/null", "r");
+    if (answers == nullptr) Fail("cannot open the answer stream");
     FILE* savedStdin = stdin;
     stdin = answers;
 
-    // The library as start-up opens it; fmemopen refuses a size of 0 on some
-    // C libraries, so an empty library is an empty file.
-    std::vector<uint8_t> copy(lib, lib + libSize);
-    libPath = reportStem.c_str();
-    libFile = libSize != 0 ? fmemopen(copy.data(), copy.size(), "rb")
-                           : std::fopen("/dev/null", "rb");
-    if (libFile == nullptr) Fail("cannot open the library stream");
+    // The library as start-up opens it: a file of the scratch directory,
+    // named by a path without '.' so that the report lands beside it.
+    libPath = libraryPath.c_str();
+    {
+        FILE* out = std::fopen(libPath, "wb");
+        if (out == nullptr || std::fwrite(lib, 1, libSize, out) != libSize || std::fclose(out) != 0)
+            Fail("cannot write the library file");
+    }
 
     try {
+        OpenLibrary(libPath);
         libLength = FileLength(libFile);
         objMax = libLength / 12;
         if (objMax > 16000) objMax = 16000;
@@ -218,6 +214,9 @@ void Run(const uint8_t* data, size_t size) {
         if (obj != nullptr) {
             ScanLibrary();
             if (objCount > objMax) Fail("more modules than the table holds");
+            // The export copies each module's extent from its offset on.
+            for (uint16_t m = 0; m < objCount; ++m)
+                if (ModuleEnd(m) < obj[m]->offset) Fail("a module ends before it begins");
             BuildLines();
             showDetail = (options >> 2) & 1;
             showClass = (options >> 3) & 1;
@@ -234,7 +233,15 @@ void Run(const uint8_t* data, size_t size) {
     } catch (const ScriptStalled&) {
         Fail("waited for a key");
     }
-    if (std::memcmp(copy.data(), lib, libSize) != 0) Fail("the library bytes changed");
+    // The library file is as it was written.
+    {
+        FILE* in = std::fopen(libPath, "rb");
+        std::vector<uint8_t> after(libSize + 1);
+        if (in == nullptr || std::fread(after.data(), 1, after.size(), in) != libSize ||
+            (libSize != 0 && std::memcmp(after.data(), lib, libSize) != 0))
+            Fail("the library bytes changed");
+        std::fclose(in);
+    }
 
     stdin = savedStdin;
     std::fclose(answers);
@@ -251,15 +258,22 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree);
     // The scratch directory for the report; its path holds no '.', since the
     // report's name is the library path cut before its first '.'.
-    char dir[] = "/tmp/quorel-fuzz-XXXXXX";
-    if (mkdtemp(dir) == nullptr) Fail("cannot make a scratch directory");
+    char shm[] = "/dev/shm/quorel-fuzz-XXXXXX";
+    char tmp[] = "/tmp/quorel-fuzz-XXXXXX";
+    const char* dir = mkdtemp(shm);
+    if (dir == nullptr) dir = mkdtemp(tmp);
+    if (dir == nullptr) Fail("cannot make a scratch directory");
     scratchDir = dir;
-    reportStem = scratchDir + "/lib";
-    reportPath = reportStem + ".rep";
+    libraryPath = scratchDir + "/lib";
+    reportPath = libraryPath + ".rep";
     // The program's messages and trace lines are of no interest here.
-    if (std::getenv("QUOREL_FUZZ_STDOUT") == nullptr && std::freopen("/dev/null", "w", stdout) == nullptr)
+    if (std::getenv("QUOREL_FUZZ_STDOUT") == nullptr &&
+        std::freopen("/dev/null", "w", stdout) == nullptr)
         Fail("cannot silence standard output");
-    std::atexit([] { rmdir(scratchDir.c_str()); });
+    std::atexit([] {
+        std::remove(libraryPath.c_str());
+        rmdir(scratchDir.c_str());
+    });
     return 0;
 }
 

@@ -38,7 +38,7 @@ int ReadIndex(uint16_t* value = nullptr) {
 }
 
 void SkipBytes(long count) {
-    std::fseek(libFile, count, SEEK_CUR);
+    SkipLibrary(count);
 }
 
 // textBuf in a heap block of its exact length; nullptr when none is left.

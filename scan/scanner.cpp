@@ -18,6 +18,21 @@ uint8_t ignoreChosen = 0;
 
 namespace {
 constexpr unsigned kNameKept = 64;
+constexpr long kReadAhead = 4096;  // longest forward step read through the buffer
+
+// Moves the stream from `at` to `pos`. glibc's fseek asks the kernel for the
+// file position on every call, even when `pos` lies in the stream's buffer,
+// which cost one system call per record; so a forward step of up to
+// kReadAhead bytes is read through the buffer instead. A longer or backward
+// step, or one that the end of the file cuts short, is an fseek as before.
+void MoveTo(long at, long pos) {
+    if (at >= 0 && pos >= at && pos - at <= kReadAhead && !std::feof(libFile)) {
+        char skipped[kReadAhead];
+        const auto step = static_cast<std::size_t>(pos - at);
+        if (step == 0 || std::fread(skipped, 1, step, libFile) == step) return;
+    }
+    std::fseek(libFile, pos, SEEK_SET);
+}
 
 // The 3-byte record header at the stream's position; false on a short read.
 bool ReadHeader() {
@@ -57,6 +72,15 @@ void DispatchRecord(uint8_t type) {
     }
 }
 
+void SeekLibrary(uint32_t pos) {
+    MoveTo(std::ftell(libFile), static_cast<long>(pos));
+}
+
+void SkipLibrary(long count) {
+    const long at = std::ftell(libFile);
+    MoveTo(at, at + count);
+}
+
 void ScanLibrary() {
     recPos = static_cast<uint32_t>(std::ftell(libFile));
     while (recPos < libLength) {
@@ -74,14 +98,14 @@ void ScanLibrary() {
                 if (recType != 0x8A && recType != 0xF0) break;
                 // After a module or the header: a record right here, or the
                 // fill up to the next multiple of 16.
-                std::fseek(libFile, static_cast<long>(recPos), SEEK_SET);
+                SeekLibrary(recPos);
                 if (!ReadHeader()) return;
                 if (recType != 0 && recLength != 0) continue;
                 recPos = (recPos + 15) & ~uint32_t{15};
                 break;
             }
         }
-        std::fseek(libFile, static_cast<long>(recPos), SEEK_SET);
+        SeekLibrary(recPos);
         recPos = static_cast<uint32_t>(std::ftell(libFile));
     }
 }
@@ -97,7 +121,7 @@ uint16_t ReadName() {
     const std::size_t got = std::fread(textBuf, 1, kept, libFile);
     textBuf[got] = 0;
     if (static_cast<unsigned>(length) > kNameKept)
-        std::fseek(libFile, length - static_cast<long>(kNameKept), SEEK_CUR);
+        SkipLibrary(length - static_cast<long>(kNameKept));
     return static_cast<uint16_t>(1 + length);
 }
 

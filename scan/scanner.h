@@ -13,4 +13,8 @@ extern uint8_t ignoreChosen;  // the user answered I to the Ignore-or-Exit quest
 void ScanLibrary();
 void DispatchRecord(uint8_t type);
 uint16_t ReadName();
+// Positions the library stream (absolute, or relative forward), reading a
+// short forward step through the stream's buffer rather than seeking.
+void SeekLibrary(uint32_t pos);
+void SkipLibrary(long count);
 void AskIgnore(const char* message);

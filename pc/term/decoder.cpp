@@ -27,7 +27,10 @@ struct Stream {
     bool inner;
 };
 
-size_t DecodeUtf8(TermInput& in, std::string_view buf, bool atEnd) {
+// `typed`: the character was typed, not pasted. xterm's default Meta key sets
+// the top bit of the character, which in UTF-8 arrives as U+00A0 to U+00FF;
+// those that code page 866 lacks are taken as Alt with the character.
+size_t DecodeUtf8(TermInput& in, std::string_view buf, bool atEnd, bool typed) {
     const uint8_t lead = static_cast<uint8_t>(buf[0]);
     size_t len;
     char32_t cp;
@@ -52,7 +55,10 @@ size_t DecodeUtf8(TermInput& in, std::string_view buf, bool atEnd) {
         if (b < (i == 1 ? low : 0x80) || b > (i == 1 ? high : 0xBF)) return i;  // broken: dropped
         cp = cp << 6 | (b & 0x3F);
     }
-    PushKeyCode(in, TypedCharCode(cp));
+    if (typed && cp >= 0xA0 && cp <= 0xFF && UnicodeToCp866(cp) < 0)
+        PushKeyCode(in, AsciiKeyCode(cp - 0x80, kModAlt));
+    else
+        PushKeyCode(in, TypedCharCode(cp));
     return len;
 }
 
@@ -191,7 +197,7 @@ size_t DecodePasted(TermInput& in, std::string_view buf, bool atEnd) {
         }
         return 1;  // an Esc in pasted text is dropped: as a key it would close what the text is for
     }
-    if (c >= 0x80) return DecodeUtf8(in, buf, atEnd);
+    if (c >= 0x80) return DecodeUtf8(in, buf, atEnd, false);
     PushKeyCode(in, ByteKeyCode(c));
     return 1;
 }
@@ -205,7 +211,7 @@ size_t DecodeOne(TermInput& in, const Stream& s, std::string_view buf, bool atEn
     }
     if (in.pasting) return DecodePasted(in, buf, atEnd);
     if (c == 0x1B) return DecodeEscape(in, s, buf, atEnd, nowMs);
-    if (c >= 0x80) return DecodeUtf8(in, buf, atEnd);
+    if (c >= 0x80) return DecodeUtf8(in, buf, atEnd, true);
     PushKeyCode(in, ByteKeyCode(c));
     return 1;
 }

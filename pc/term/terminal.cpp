@@ -55,6 +55,11 @@ uint32_t EscDelayMs() {
     return static_cast<uint32_t>(ms);
 }
 
+// A text cell to the driver's virtual units, 8 to a cell, within the screen.
+uint16_t ToVirtual(uint16_t cell, uint16_t last) {
+    return static_cast<uint16_t>(std::min(cell, last) * 8);
+}
+
 class Terminal final : public Machine {
 public:
     Terminal()
@@ -105,6 +110,8 @@ private:
     [[noreturn]] void TerminalGone();
     void Measure();
     uint8_t CurrentShift();
+    // No source tells the held modifiers but what each report carries.
+    bool ModifiersFromReports() const { return !input_.modifierEvents && !kittyPushed_; }
     void Send(const std::string& bytes) { WriteAll(tty_.OutFd(), bytes.data(), bytes.size()); }
 
     Tty tty_;
@@ -314,7 +321,7 @@ uint8_t Terminal::CurrentShift() {
         char state = 6;
         if (ioctl(tty_.InFd(), TIOCLINUX, &state) == 0) return LinuxShiftToBios(state) & 0x0F;
     }
-    if (input_.modifierEvents || kittyPushed_) return input_.heldModifiers & 0x0F;
+    if (!ModifiersFromReports()) return input_.heldModifiers & 0x0F;
     // Without a source of held modifiers: those of the mouse press about to be
     // polled, or of the button still held, so a Shift+click acts as one.
     if (!input_.mouseQueue.empty()) {
@@ -348,13 +355,19 @@ MouseRegs Terminal::Mouse(MouseRegs in) {
             return in;
         case 3: {
             EnsureTaken();
+            const bool queued = !input_.mouseQueue.empty();
             Look();
             Present();
             Idle(linuxConsole_ ? kConsoleCapMs : kIdleCapMs);
+            // A press that came with its own modifiers after the shift flags
+            // were read waits for the next poll, so that the shift flags read
+            // before it carry those modifiers and a Shift+click acts as one.
+            if (!queued && !input_.mouseQueue.empty() && ModifiersFromReports() &&
+                input_.mouseQueue.front().buttons != 0 && input_.mouseQueue.front().modifiers != 0)
+                return MouseRegs{in.ax, input_.mouse.buttons, ToVirtual(input_.mouse.col, 79),
+                                 ToVirtual(input_.mouse.row, 24)};
             const MouseSample s = PollMouse(input_);
-            const uint16_t col = std::min<uint16_t>(s.col, 79), row = std::min<uint16_t>(s.row, 24);
-            return MouseRegs{in.ax, s.buttons, static_cast<uint16_t>(col * 8),
-                             static_cast<uint16_t>(row * 8)};
+            return MouseRegs{in.ax, s.buttons, ToVirtual(s.col, 79), ToVirtual(s.row, 24)};
         }
         default:
             return in;

@@ -132,6 +132,9 @@ TEST(TermDecoderKeys, Utf8BecomesCp866) {
          "b",
          {0x1E61, 0x3062}},
         {"cut by the delay", "a\xd0", {0x1E61}},
+        // xterm's default Meta sets the top bit: Alt+X arrives as U+00F8.
+        {"top-bit Meta as Alt", "\xc3\xb8\xc3\xa1", {0x2D00, 0x1E00}},
+        {"top-bit character CP866 has kept", "\xc2\xb0", {0x00F8}},
     });
 }
 
@@ -141,6 +144,7 @@ TEST(TermDecoderKeys, BracketedPasteGivesPlainKeys) {
          "\x1b[200~a\x1b[Ab\r\x1b[201~",
          {0x1E61, 0x1A5B, 0x1E41, 0x3062, 0x1C0D}},
         {"Cyrillic pasted", "\x1b[200~\xd0\xaf\x1b[201~", {0x009F}},
+        {"pasted top-bit letters are no Alt keys", "\x1b[200~\xc3\xb8\x1b[201~", {}},
         {"keys again after the paste", "\x1b[200~x\x1b[201~\x1b[A", {0x2D78, 0x4800}},
     });
 }

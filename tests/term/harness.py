@@ -11,6 +11,7 @@ import fcntl
 import os
 import re
 import select
+import shutil
 import signal
 import struct
 import subprocess
@@ -158,11 +159,55 @@ class Screen:
             self.replies.append("status")
 
 
+def mklib(binary):
+    """The library generator built next to the program."""
+    tool = os.path.join(os.path.dirname(binary), "tools", "mklib")
+    if not os.access(tool, os.X_OK):
+        skip("mklib is not built: " + tool)
+    return tool
+
+
+# Job control as a shell does it: a session leader that puts the program into
+# a process group of its own in the foreground, so that the group is not
+# orphaned and a stop signal really stops it. It reports the program's id on
+# the descriptor argv[1] and ends as the program ended.
+JOB_LEADER = r"""
+import os, signal, sys
+pid = os.fork()
+if pid == 0:
+    os.close(int(sys.argv[1]))
+    os.setpgid(0, 0)
+    signal.signal(signal.SIGTTOU, signal.SIG_IGN)
+    os.tcsetpgrp(0, os.getpid())
+    signal.signal(signal.SIGTTOU, signal.SIG_DFL)
+    signal.signal(signal.SIGPIPE, signal.SIG_DFL)
+    os.execv(sys.argv[2], sys.argv[2:])
+try:
+    os.setpgid(pid, pid)
+except OSError:
+    pass
+os.write(int(sys.argv[1]), b"%d" % pid)
+os.close(int(sys.argv[1]))
+_, status = os.waitpid(pid, 0)
+if os.WIFSIGNALED(status):
+    signal.signal(os.WTERMSIG(status), signal.SIG_DFL)
+    os.kill(os.getpid(), os.WTERMSIG(status))
+os._exit(os.waitstatus_to_exitcode(status))
+"""
+
+
+def no_core_dumps():
+    import resource
+    resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+
+
 class Quorel:
-    """The program on a pseudo-terminal that is its controlling terminal."""
+    """The program on a pseudo-terminal that is its controlling terminal
+    (controlling=False: only its standard streams; job=True: in a process
+    group of its own under a session leader, as a shell runs it)."""
 
     def __init__(self, argv, cols=80, rows=25, env=None, stdout=None, kitty=False,
-                 answer=True):
+                 answer=True, controlling=True, job=False, cwd=None):
         self.master, self.slave = os.openpty()
         self._winsize(self.slave, cols, rows)
         self.before = termios.tcgetattr(self.slave)
@@ -174,12 +219,26 @@ class Quorel:
         environment.update(env or {})
         slave = self.slave
 
-        def controlling():
+        def start():
+            no_core_dumps()
             os.setsid()
-            fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
+            if controlling or job:
+                fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
 
+        pass_fds = ()
+        if job:
+            report, told = os.pipe()
+            argv = [sys.executable, "-c", JOB_LEADER, str(told)] + list(argv)
+            pass_fds = (told,)
         self.proc = subprocess.Popen(argv, stdin=slave, stdout=stdout or slave, stderr=slave,
-                                     env=environment, preexec_fn=controlling, close_fds=True)
+                                     env=environment, preexec_fn=start, close_fds=True,
+                                     pass_fds=pass_fds, cwd=cwd)
+        self.pid = self.proc.pid
+        if job:
+            os.close(told)
+            with os.fdopen(report, "rb") as r:
+                self.pid = int(r.read(32) or b"0")
+            check(self.pid > 0, "the job leader started no program")
         self.raw = b""
 
     @staticmethod
@@ -233,6 +292,36 @@ class Quorel:
         b = modifiers
         self.send(b"\x1b[<%d;%d;%dM\x1b[<%d;%d;%dm" % (b, col + 1, row + 1, b, col + 1, row + 1))
 
+    def signal(self, sig):
+        os.kill(self.pid, sig)
+
+    def state(self):
+        """The program's state letter in /proc (R, S, T, Z ...)."""
+        try:
+            with open("/proc/%d/stat" % self.pid) as f:
+                return f.read().rsplit(")", 1)[1].split()[0]
+        except OSError:
+            return None
+
+    def hang_up(self):
+        """Closes the master side: the terminal went away."""
+        os.close(self.master)
+        self.master = None
+
+    def reap(self, timeout):
+        """Waits without reading the terminal; returns the exit code (negative:
+        the signal) and the CPU seconds the program used, or None for the
+        code when it did not end in time."""
+        end = time.monotonic() + timeout
+        while True:
+            pid, status, usage = os.wait4(self.proc.pid, os.WNOHANG)
+            if pid:
+                self.proc.returncode = os.waitstatus_to_exitcode(status)
+                return self.proc.returncode, usage.ru_utime + usage.ru_stime
+            if time.monotonic() > end:
+                return None, None
+            time.sleep(0.02)
+
     def wait_exit(self, timeout=5.0):
         end = time.monotonic() + timeout
         while time.monotonic() < end:
@@ -266,12 +355,60 @@ class Quorel:
 
     def close(self):
         if self.proc.poll() is None:
+            if self.pid != self.proc.pid:
+                try:
+                    os.kill(self.pid, signal.SIGKILL)
+                except OSError:
+                    pass
             self.proc.kill()
             self.proc.wait()
-        os.close(self.master)
+        if self.master is not None:
+            os.close(self.master)
         os.close(self.slave)
 
 
 def check(condition, message):
     if not condition:
         raise AssertionError(message)
+
+
+class Tmux:
+    """The program in a tmux pane of its own server (socket name unique to
+    this process), driven with send-keys and read with capture-pane. The
+    pane's shell prints EXIT=<code> when the program ends."""
+
+    servers = 0
+
+    def __init__(self, argv, cols=80, rows=25, cwd=None):
+        if shutil.which("tmux") is None:
+            skip("tmux is not installed")
+        Tmux.servers += 1
+        self.sock = "quorel-test-%d-%d" % (os.getpid(), Tmux.servers)
+        command = "env TERM=screen-256color LC_ALL=C.UTF-8 %s; echo EXIT=$?; sleep 30" % \
+            " ".join("'%s'" % a.replace("'", "'\\''") for a in argv)
+        self.run("new-session", "-d", "-s", "q", "-x", str(cols), "-y", str(rows),
+                 *(["-c", cwd] if cwd else []), command)
+
+    def run(self, *a, check_rc=True):
+        return subprocess.run(["tmux", "-L", self.sock, "-f", "/dev/null"] + list(a),
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=check_rc,
+                              timeout=10).stdout.decode("utf-8", "replace")
+
+    def lines(self):
+        return self.run("capture-pane", "-p", "-t", "q", check_rc=False).split("\n")
+
+    def send_keys(self, *keys, literal=False):
+        self.run("send-keys", "-t", "q", *(["-l"] if literal else []), *keys)
+
+    def wait_for(self, test, what, timeout=5.0):
+        end = time.monotonic() + timeout
+        while True:
+            lines = self.lines()
+            if test(lines):
+                return lines
+            if time.monotonic() > end:
+                raise AssertionError("timed out waiting for %s:\n%s" % (what, "\n".join(lines)))
+            time.sleep(0.03)
+
+    def close(self):
+        self.run("kill-server", check_rc=False)

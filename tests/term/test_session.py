@@ -9,7 +9,7 @@ binary, lib = args()
 q = Quorel([binary, lib])
 try:
     q.wait_text(24, " 1Help   2Info   3Public 4Export 5Class")
-    q.wait_text(0, "Record 1 /")
+    q.wait_text(0, "Record 1 / 7 ")
     s = q.screen
     check(s.modes.get(1049) and s.modes.get(25) is False, "alternate screen, cursor hidden")
     check(all(s.modes.get(m) for m in (1000, 1006, 2004)), "mouse reports and paste on")
@@ -26,6 +26,11 @@ try:
     q.wait_for(lambda s: any("About Quorel" in s.text(r) for r in range(25)), what="help by click")
     q.send(b"\r")
     q.wait_for(lambda s: not any("About Quorel" in s.text(r) for r in range(25)), what="no help")
+
+    q.click(10, 24)  # the "2Info" slot: F2
+    q.wait_for(lambda s: any("More Info" in s.text(r) for r in range(25)), what="info by click")
+    q.send(b"\r")
+    q.wait_for(lambda s: not any("More Info" in s.text(r) for r in range(25)), what="no info")
 
     q.click(79, 20)  # the scroll bar below its thumb: Down
     q.wait_text(0, "Record 2 /")

@@ -1,48 +1,31 @@
-"""The viewer inside tmux, driven with send-keys and read with capture-pane."""
+"""The viewer inside tmux on the bundled sample and on each shared library,
+driven with send-keys and read with capture-pane: the first frame, the help
+popup, a cursor move, the last line, and F10 giving the main screen back."""
+import glob
 import os
-import shutil
-import subprocess
-import sys
-import time
 
-from harness import args, check, skip
+from harness import Tmux, args
 
 binary, lib = args()
-if shutil.which("tmux") is None:
-    skip("tmux is not installed")
-sock = "quorel-test-%d" % os.getpid()
-
-
-def tmux(*a, check_rc=True):
-    return subprocess.run(["tmux", "-L", sock, "-f", "/dev/null"] + list(a),
-                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=check_rc,
-                          timeout=10).stdout.decode("utf-8", "replace")
-
-
-def wait_pane(test, what, timeout=5.0):
-    end = time.monotonic() + timeout
-    while True:
-        pane = tmux("capture-pane", "-p", "-t", "q", check_rc=False)
-        if test(pane.splitlines()):
-            return pane
-        if time.monotonic() > end:
-            raise AssertionError("timed out waiting for %s:\n%s" % (what, pane))
-        time.sleep(0.05)
-
-
-try:
-    tmux("new-session", "-d", "-s", "q", "-x", "80", "-y", "25",
-         "env TERM=screen-256color LC_ALL=C.UTF-8 %s %s; echo EXIT=$?; sleep 5" % (binary, lib))
-    wait_pane(lambda l: len(l) > 24 and l[24].startswith(" 1Help   2Info"), "the key bar")
-    wait_pane(lambda l: "Record 1 /" in l[0], "the position")
-    tmux("send-keys", "-t", "q", "F1")
-    wait_pane(lambda l: any("About Quorel" in x for x in l), "the help popup")
-    tmux("send-keys", "-t", "q", "Enter")
-    wait_pane(lambda l: not any("About Quorel" in x for x in l), "the help gone")
-    tmux("send-keys", "-t", "q", "Down")
-    wait_pane(lambda l: "Record 2 /" in l[0], "the cursor moved")
-    tmux("send-keys", "-t", "q", "F10")
-    wait_pane(lambda l: any("EXIT=0" in x for x in l), "the main screen back and exit code 0")
-finally:
-    tmux("kill-server", check_rc=False)
+libraries = [lib] + sorted(glob.glob(os.path.join(os.path.dirname(lib), "..", "..", "shared",
+                                                  "libs", "*.lib")))
+for path in libraries:
+    t = Tmux([binary, path])
+    try:
+        t.wait_for(lambda l: len(l) > 24 and l[24].startswith(" 1Help   2Info"), "the key bar")
+        lines = t.wait_for(lambda l: "Record 1 /" in l[0], "the position")
+        total = lines[0].split("Record 1 /")[1].split()[0]
+        t.send_keys("F1")
+        t.wait_for(lambda l: any("About Quorel" in x for x in l), "the help popup")
+        t.send_keys("Enter")
+        t.wait_for(lambda l: not any("About Quorel" in x for x in l), "the help gone")
+        if total != "1":
+            t.send_keys("Down")
+            t.wait_for(lambda l: "Record 2 /" in l[0], "the cursor moved")
+        t.send_keys("End")
+        t.wait_for(lambda l: "Record %s / %s " % (total, total) in l[0], "the last line")
+        t.send_keys("F10")
+        t.wait_for(lambda l: any("EXIT=0" in x for x in l), "the main screen and exit code 0")
+    finally:
+        t.close()
 print("ok")

@@ -1,0 +1,313 @@
+// The system's code paths on the scripted machine, each measured next to a
+// baseline that does the least the path could do (one plain read of the
+// library, one fwrite of the report's bytes), and the ratio of the two.
+//
+//   bench_core [Google Benchmark flags]
+//
+// After the table, one line per target: "ratio X.XX <= N: ok" or "MISSED".
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bench/shapes.h"
+#include "lines/linelist.h"
+#include "lines/linetext.h"
+#include "pc/pc.h"
+#include "scan/catalog.h"
+#include "scan/scanner.h"
+#include "scan/startup.h"
+#include "tests/support/state.h"
+#include "viewer/export.h"
+#include "viewer/search.h"
+#include "viewer/viewer.h"
+
+namespace {
+
+std::string dir;  // the libraries and the report files live here
+ScriptedMachine* machine = nullptr;
+std::string loaded;  // path of the library whose catalogue is in memory, if any
+
+std::string Path(const char* name) {
+    return dir + "/" + name;
+}
+
+// Frees the catalogue's blocks, which the program itself never frees, so
+// that repeated scans do not pile up memory.
+void FreeCatalogue() {
+    if (obj == nullptr) return;
+    for (uint16_t m = 0; m < objCount; ++m) {
+        OBJ* o = obj[m];
+        for (uint16_t i = 0; i < o->pubCount; ++i)
+            if (std::strcmp(o->pubList[i], "No PUBLIC names") != 0)
+                std::free(const_cast<char*>(o->pubList[i]));
+        for (uint16_t i = 0; i < o->extCount && o->extList != nullptr; ++i)
+            if (std::strcmp(o->extList[i], "No EXTERN names") != 0)
+                std::free(const_cast<char*>(o->extList[i]));
+        std::free(o->pubList);
+        std::free(o->extList);
+        std::free(const_cast<char*>(o->name));
+        std::free(o);
+    }
+    std::free(obj);
+    obj = nullptr;
+    objCount = 0;
+    loaded.clear();
+}
+
+// What start-up does before the viewer: open, measure, size the table, scan.
+void Scan(const std::string& path, bool externs) {
+    if (libFile != nullptr) std::fclose(libFile);
+    libFile = nullptr;
+    objCount = 0;
+    pubTotal = 0;
+    extTotal = 0;
+    objEnd = 0;
+    dictOffset = 0;
+    currentObj = nullptr;
+    showExtern = externs ? 1 : 0;
+    debugTrace = 0;
+    libPath = path.c_str();
+    OpenLibrary(libPath);
+    libLength = FileLength(libFile);
+    objMax = std::min<uint32_t>(libLength / 12, 16000);
+    obj = static_cast<OBJ**>(FarMalloc(objMax * static_cast<uint32_t>(sizeof(OBJ*))));
+    ScanLibrary();
+}
+
+// The baseline of a scan: the file read into memory with one fread.
+void BM_ReadFile(benchmark::State& state, const char* name) {
+    const std::string path = Path(name);
+    FILE* probe = std::fopen(path.c_str(), "rb");
+    std::fseek(probe, 0, SEEK_END);
+    std::vector<char> buffer(static_cast<size_t>(std::ftell(probe)));
+    std::fclose(probe);
+    for (auto _ : state) {
+        FILE* f = std::fopen(path.c_str(), "rb");
+        std::fseek(f, 0, SEEK_END);
+        const long size = std::ftell(f);
+        std::fseek(f, 0, SEEK_SET);
+        benchmark::DoNotOptimize(std::fread(buffer.data(), 1, static_cast<size_t>(size), f));
+        std::fclose(f);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * buffer.size()));
+}
+
+void BM_ScanCatalogue(benchmark::State& state, const char* name, bool externs) {
+    const std::string path = Path(name);
+    FreeCatalogue();
+    for (auto _ : state) {
+        Scan(path, externs);
+        std::fclose(libFile);
+        libFile = nullptr;
+        state.PauseTiming();
+        FreeCatalogue();
+        state.ResumeTiming();
+    }
+}
+
+// The catalogue of the 12287-line library, with every public unfolded.
+void LoadLines() {
+    const std::string path = Path("lines.lib");
+    if (loaded != path) {
+        FreeCatalogue();
+        Scan(path, false);  // the library stays open, as in the viewer
+        loaded = path;
+    }
+    allPublics = 1;
+    allExterns = 0;
+    showDetail = 0;
+    showClass = 0;
+    BuildLines();
+    if (lineCount != 12287) {
+        std::fprintf(stderr, "bench_core: the line list has %u lines, not 12287\n",
+                     static_cast<unsigned>(lineCount));
+        std::exit(1);
+    }
+}
+
+// The report's bytes, as WriteReport writes them.
+std::string ReportBytes() {
+    std::string bytes;
+    for (uint32_t n = 1; n <= lineCount; ++n) {
+        FormatLine(n);
+        bytes += textBuf;
+        bytes += "\r\n";
+    }
+    return bytes;
+}
+
+std::string ReportPath() {
+    return Path("lines.rep");
+}
+
+// The baseline of the line paths: the report's bytes written with one fwrite.
+void BM_FwriteReport(benchmark::State& state) {
+    LoadLines();
+    const std::string bytes = ReportBytes();
+    const std::string path = ReportPath();
+    for (auto _ : state) {
+        unlink(path.c_str());
+        FILE* f = std::fopen(path.c_str(), "wb");
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+}
+
+void BM_BuildLines(benchmark::State& state) {
+    LoadLines();
+    for (auto _ : state) {
+        BuildLines();
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_RebuildLines(benchmark::State& state) {
+    LoadLines();
+    for (auto _ : state) {
+        RebuildLines();
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_FormatEveryLine(benchmark::State& state) {
+    LoadLines();
+    for (auto _ : state) {
+        for (uint32_t n = 1; n <= lineCount; ++n) {
+            FormatLine(n);
+            benchmark::DoNotOptimize(textBuf[0]);
+        }
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_SearchNoHit(benchmark::State& state) {
+    LoadLines();
+    std::strcpy(searchText, "QZQZQZ");
+    searchLength = static_cast<uint16_t>(std::strlen(searchText));
+    machine->ticksPerPoll = 0;  // no key arrives during the search itself
+    for (auto _ : state) {
+        topLine = 1;
+        cursorRow = 2;
+        // The key that dismisses "Not found".
+        machine->At(machine->ticks + 1, [](ScriptedMachine& m) { m.keys.push_back(0x1C0D); });
+        SearchLines(1);
+        if (topLine != 1) state.SkipWithError("the search found a line");
+    }
+}
+
+void BM_WriteReport(benchmark::State& state) {
+    LoadLines();
+    const std::string path = ReportPath();
+    for (auto _ : state) {
+        unlink(path.c_str());
+        WriteReport();
+    }
+    unlink(path.c_str());
+}
+
+// Keeps each run's real time per iteration (the median when repeated).
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> seconds;
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs) {
+            if (r.error_occurred || r.iterations == 0) continue;
+            const std::string name = r.run_name.function_name;
+            const double t = r.real_accumulated_time / static_cast<double>(r.iterations);
+            if (r.run_type == Run::RT_Aggregate) {
+                if (r.aggregate_name == "median") seconds[name] = t;
+            } else if (seconds.count(name) == 0) {
+                seconds[name] = t;
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+bool PrintRatio(const RatioReporter& rep, const char* label, const std::string& path,
+                const std::string& base, double limit) {
+    const auto p = rep.seconds.find(path), b = rep.seconds.find(base);
+    if (p == rep.seconds.end() || b == rep.seconds.end()) {
+        std::printf("%-44s not measured\n", label);
+        return false;
+    }
+    const double ratio = p->second / b->second;
+    const bool ok = ratio <= limit;
+    std::printf("%-44s %9.1f us / %9.1f us  ratio %.2f <= %g: %s\n", label, p->second * 1e6,
+                b->second * 1e6, ratio, limit, ok ? "ok" : "MISSED");
+    return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    char pattern[] = "/tmp/quorel-bench-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    dir = pattern;
+    if (!bench::WriteLibrary(Path("real.lib"), bench::RealWorldLibrary()) ||
+        !bench::WriteLibrary(Path("full.lib"), bench::FullTableLibrary()) ||
+        !bench::WriteLibrary(Path("lines.lib"), bench::LinesLibrary())) {
+        std::fprintf(stderr, "bench_core: cannot write the libraries into %s\n", dir.c_str());
+        return 1;
+    }
+    machine = &FreshMachine();
+
+    const int reps = 5;
+    auto reg = [&](const std::string& name, auto fn) {
+        benchmark::RegisterBenchmark(name.c_str(), fn)
+            ->Unit(benchmark::kMicrosecond)
+            ->Repetitions(reps)
+            ->DisplayAggregatesOnly(true)
+            ->MinTime(0.05);
+    };
+    reg("ReadFile/real", [](benchmark::State& s) { BM_ReadFile(s, "real.lib"); });
+    reg("ScanCatalogue/real/e", [](benchmark::State& s) { BM_ScanCatalogue(s, "real.lib", true); });
+    reg("ScanCatalogue/real", [](benchmark::State& s) { BM_ScanCatalogue(s, "real.lib", false); });
+    reg("ReadFile/full", [](benchmark::State& s) { BM_ReadFile(s, "full.lib"); });
+    reg("ScanCatalogue/full/e", [](benchmark::State& s) { BM_ScanCatalogue(s, "full.lib", true); });
+    reg("FwriteReport/12287", BM_FwriteReport);
+    reg("BuildLines/12287", BM_BuildLines);
+    reg("RebuildLines/12287", BM_RebuildLines);
+    reg("FormatLine/12287", BM_FormatEveryLine);
+    reg("SearchLines/12287/nohit", BM_SearchNoHit);
+    reg("WriteReport/12287", BM_WriteReport);
+
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    FreeCatalogue();
+    if (libFile != nullptr) std::fclose(libFile);
+    libFile = nullptr;
+
+    std::printf("\nTargets (median real time per iteration, path / baseline):\n");
+    bool all = true;
+    all &= PrintRatio(reporter, "scan+catalogue /e, 1200 modules vs fread", "ScanCatalogue/real/e",
+                      "ReadFile/real", 3);
+    all &= PrintRatio(reporter, "scan+catalogue, 1200 modules vs fread", "ScanCatalogue/real",
+                      "ReadFile/real", 3);
+    all &= PrintRatio(reporter, "scan+catalogue /e, 16000 modules vs fread", "ScanCatalogue/full/e",
+                      "ReadFile/full", 3);
+    for (const char* path : {"BuildLines/12287", "RebuildLines/12287", "FormatLine/12287",
+                             "SearchLines/12287/nohit", "WriteReport/12287"}) {
+        const std::string label = std::string(path) + " vs fwrite";
+        all &= PrintRatio(reporter, label.c_str(), path, "FwriteReport/12287", 2);
+    }
+    std::printf("%s\n", all ? "all targets ok" : "some targets MISSED");
+
+    for (const char* name : {"real.lib", "full.lib", "lines.lib", "lines.rep"})
+        unlink(Path(name).c_str());
+    rmdir(dir.c_str());
+    return all ? 0 : 1;
+}

@@ -1,0 +1,56 @@
+// The libraries the benchmarks run on, made with the project's OMF writer.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tools/omf/omf_writer.h"
+#include "tools/omf/recipe.h"
+
+namespace bench {
+
+// A library of the size a large real one has: 1200 modules with 1600 public
+// and 5000 external names in all (one or two publics, four or five externals
+// a module; externals drawn from a shared pool, as real modules share them).
+inline omf::Library RealWorldLibrary() {
+    std::vector<omf::Module> modules(1200);
+    char text[64];
+    unsigned pub = 0;
+    for (unsigned i = 0; i < modules.size(); ++i) {
+        omf::Module& m = modules[i];
+        std::snprintf(text, sizeof text, "C:\\SRC\\CLIB\\MOD%04u.C", i);
+        m.name = text;
+        const unsigned publics = i % 3 == 0 ? 2 : 1;
+        for (unsigned k = 0; k < publics; ++k) {
+            std::snprintf(text, sizeof text, "_clib_function_%05u", pub++);
+            m.publics.push_back(text);
+        }
+        const unsigned externs = i % 6 == 0 ? 5 : 4;
+        for (unsigned k = 0; k < externs; ++k) {
+            std::snprintf(text, sizeof text, "__external_helper_%04u", (i * 7 + k * 131) % 2000);
+            m.externs.push_back(text);
+        }
+    }
+    return omf::BuildLibrary(modules, 16);
+}
+
+// The full module table: 16000 modules of one public and two externals.
+inline omf::Library FullTableLibrary() {
+    return omf::BuildLibrary(omf::GeneratedModules(16000, 1, 2), 64);
+}
+
+// 1117 modules of 10 publics: with every public unfolded, 1117 * 11 = 12287
+// lines, one short of the line list's 12288 entries.
+inline omf::Library LinesLibrary() {
+    return omf::BuildLibrary(omf::GeneratedModules(1117, 10, 0), 16);
+}
+
+inline bool WriteLibrary(const std::string& path, const omf::Library& lib) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) return false;
+    const bool ok = std::fwrite(lib.bytes.data(), 1, lib.bytes.size(), f) == lib.bytes.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+}  // namespace bench

@@ -1,0 +1,79 @@
+// Fuzz target: the terminal input decoder. The input is a script of reads as
+// the terminal backend makes them: chunks of bytes fed at advancing times,
+// Esc-delay expiries, mouse polls and the key loop taking keys. Whatever the
+// bytes, the decoder must not crash and must keep its buffers bounded.
+//
+// Each step is one control byte c:
+//   c & 3 == 0  feed the next (c >> 2) + 1 bytes, then advance the clock by
+//               the byte after them, in milliseconds
+//   c & 3 == 1  expire as the backend does once the deadline has passed
+//   c & 3 == 2  poll the mouse (c >> 2) + 1 times
+//   c & 3 == 3  the key loop takes (c >> 2) + 1 keys
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "pc/term/decoder.h"
+
+namespace {
+
+// The most an incomplete sequence may hold: the decoder drops a control
+// sequence once it is longer than 96 bytes; a UTF-8 or Esc prefix is shorter.
+constexpr size_t kPendingBound = 128;
+constexpr uint32_t kEscDelayMs = 25;
+
+[[noreturn]] void Fail(const char* what) {
+    std::fprintf(stderr, "fuzz_decoder: %s\n", what);
+    std::abort();
+}
+
+void CheckBounds(const TermInput& in) {
+    if (in.keys.size() > kMaxInputKeys) Fail("key queue beyond its bound");
+    if (in.mouseQueue.size() > kMaxMouseSamples) Fail("mouse queue beyond its bound");
+    if (in.pending.size() > kPendingBound) Fail("pending sequence beyond its bound");
+    if (in.unwrapped.size() > kPendingBound) Fail("unwrapped sequence beyond its bound");
+    if (in.heldModifiers & ~0x0F) Fail("held modifiers outside the BIOS shift bits");
+    if (in.mouse.buttons & ~0x07) Fail("mouse buttons outside the BIOS bits");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    TermInput in;
+    uint64_t now = 1000;
+    size_t pos = 0;
+    while (pos < size) {
+        const uint8_t c = data[pos++];
+        const unsigned count = (c >> 2) + 1u;
+        switch (c & 3) {
+            case 0: {
+                const size_t n = count < size - pos ? count : size - pos;
+                FeedInput(in, reinterpret_cast<const char*>(data + pos), n, now);
+                pos += n;
+                if (pos < size) now += data[pos++];
+                break;
+            }
+            case 1: {
+                const uint64_t deadline = InputDeadline(in, kEscDelayMs);
+                if (deadline != UINT64_MAX) {
+                    if (deadline > now) now = deadline;
+                    ExpireInput(in, now, kEscDelayMs);
+                    if (InputDeadline(in, kEscDelayMs) <= now && !in.pending.empty())
+                        Fail("a pending sequence outlived its deadline");
+                }
+                break;
+            }
+            case 2:
+                for (unsigned i = 0; i < count; ++i) {
+                    const MouseSample s = PollMouse(in);
+                    if (s.buttons & ~0x07) Fail("polled buttons outside the BIOS bits");
+                }
+                break;
+            case 3:
+                for (unsigned i = 0; i < count && !in.keys.empty(); ++i) in.keys.pop_front();
+                break;
+        }
+        CheckBounds(in);
+    }
+    return 0;
+}

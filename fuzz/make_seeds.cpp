@@ -1,0 +1,124 @@
+// Writes the seed corpora of the fuzz targets: make_seeds <dir> [library...]
+// <dir>/library: libraries from the OMF writer (well formed and damaged) and
+// the libraries named on the command line, each behind the control bytes that
+// fuzz_library reads first; <dir>/decoder: terminal input scripts in the form
+// fuzz_decoder reads.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tools/omf/omf_writer.h"
+#include "tools/omf/recipe.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void Write(const fs::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The control bytes of fuzz_library: options, answer, fold operations and
+// a search text, then the library.
+std::string LibrarySeed(uint8_t options, const std::string& ops, const std::string& search,
+                        const std::string& library) {
+    std::string seed;
+    seed += static_cast<char>(options);
+    seed += '\0';  // answer I
+    seed += static_cast<char>(ops.size());
+    seed += ops;
+    seed += static_cast<char>(search.size());
+    seed += search;
+    return seed + library;
+}
+
+std::vector<std::string> Libraries() {
+    using omf::Module;
+    std::vector<std::string> libs;
+    const std::vector<Module> modules = {
+        {"printf.c", {"_printf", "@Obj@run", "_vprintf"}, {"_putc", "_write"}},
+        {"C:\\SRC\\PUTC.C", {}, {"_flush"}},
+        {"strlen", {"_strlen"}, {}, true},  // 32-bit MODEND: never closed
+        {"ALONGMODULENAME_" + std::string(60, 'X'), {std::string(70, 'P')}, {}},
+    };
+    libs.push_back(omf::BuildLibrary(modules, 16).bytes);
+    libs.push_back(omf::BuildLibrary(modules, 512).bytes);
+    libs.push_back(omf::ModuleBytes(modules[0]));  // a plain object module
+    // Damaged forms: cut short, lengths past the end, odd records.
+    const std::string good = omf::BuildLibrary(modules, 16).bytes;
+    libs.push_back(good.substr(0, good.size() / 2));
+    libs.push_back(omf::RawRecord(omf::kTheadr, 0xFFFF, omf::Name("X")));
+    libs.push_back(omf::Theadr("A") + omf::RawRecord(omf::kPubdef, 6, "\x00\x01\x40N"));
+    libs.push_back(omf::Theadr("A") + omf::Theadr("B") + omf::Modend() + omf::Modend32());
+    return libs;
+}
+
+std::vector<std::string> DecoderSeeds() {
+    // c & 3 == 0 feeds (c >> 2) + 1 bytes, then a time step; 1 expires;
+    // 2 polls the mouse; 3 takes keys.
+    auto feed = [](const std::string& bytes) {
+        std::string step;
+        for (size_t at = 0; at < bytes.size(); at += 64) {
+            const std::string part = bytes.substr(at, 64);
+            step += static_cast<char>((part.size() - 1) << 2);
+            step += part;
+            step += '\x05';
+        }
+        return step;
+    };
+    const std::string expire = "\x01", poll = "\x06", take = "\xFF";
+    return {
+        feed("abc\r\x7f\t") + take,
+        feed("\x1b") + expire + take,
+        feed("\x1b[A\x1b[1;5B\x1bOP\x1b[15~\x1b[24;2~") + take,
+        feed("\x1b[<0;10;5M\x1b[<0;10;5m\x1b[<35;12;6M") + poll + poll,
+        feed("\x1b[M #!") + poll,
+        feed("\x1b[97;5u\x1b[57441;2u\x1b[57441;1:3u\x1b[?1u") + take,
+        feed("\x1b[65;30;97;1;0;1_\x1b[16;42;0;1;16;1_") + take,
+        feed("\x1b[200~pasted\x1b[20") + expire + feed("1~") + take,
+        feed("\xd0\x90\xe2\x94\x80\xf0\x9f\x98\x80") + take,
+        feed("\x1b[?62;22c\x1b[0n\x1b[5;1R") + take,
+    };
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: make_seeds <dir> [library...]\n");
+        return 2;
+    }
+    const fs::path dir = argv[1];
+    fs::create_directories(dir / "library");
+    fs::create_directories(dir / "decoder");
+    int n = 0;
+    auto addLibrary = [&](const std::string& lib) {
+        // Each library twice: folded and plain, and with the option E, detail,
+        // all publics, a module unfolded and a search.
+        Write(dir / "library" / ("seed" + std::to_string(n++)), LibrarySeed(0, "", "", lib));
+        Write(dir / "library" / ("seed" + std::to_string(n++)),
+              LibrarySeed(0x0D, std::string("\x00\x02\x01\x06\x07", 5), "PR?NT", lib));
+    };
+    for (const std::string& lib : Libraries()) addLibrary(lib);
+    // More external lines than the line table holds: the option E with all
+    // externals unfolded, then a module folded and unfolded again.
+    Write(dir / "library" / ("seed" + std::to_string(n++)),
+          LibrarySeed(0x01, std::string("\x01\x06\x02\x02\x02\x06", 6), "GEN",
+                      omf::BuildLibrary(omf::GeneratedModules(13, 1, 1000), 16).bytes));
+    for (int i = 2; i < argc; ++i) {
+        std::ifstream in(argv[i], std::ios::binary);
+        if (!in) {
+            std::fprintf(stderr, "make_seeds: cannot read %s\n", argv[i]);
+            return 1;
+        }
+        addLibrary(std::string(std::istreambuf_iterator<char>(in), {}));
+    }
+    n = 0;
+    for (const std::string& seed : DecoderSeeds())
+        Write(dir / "decoder" / ("seed" + std::to_string(n++)), seed);
+    return 0;
+}

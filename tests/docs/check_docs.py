@@ -1,0 +1,297 @@
+"""Checks the README and the manual page against the program.
+
+    check_docs.py manpage SOURCE_DIR
+        quorel.1 renders without warnings (mandoc -T lint, groff -man -ww) and
+        has the usual sections.
+    check_docs.py keys SOURCE_DIR
+        The README's key table lists exactly the codes the viewer's dispatch
+        handles, each under the key names that give that code on the keyboard;
+        the manual page names the same keys; the bars and the Alt help quoted
+        in the README are the program's.
+    check_docs.py exits SOURCE_DIR QUOREL_BINARY
+        The usage line and the exit statuses the documents state, from runs of
+        the built program.
+
+Exits 77 (skipped) when a tool it needs is missing.
+"""
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+SKIP = 77
+failures = []
+
+
+def fail(message):
+    failures.append(message)
+    print("FAIL:", message)
+
+
+def read(source, path):
+    with open(os.path.join(source, path), encoding="utf-8") as f:
+        return f.read()
+
+
+# --- the manual page -------------------------------------------------------
+
+SECTIONS = ["NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "KEYS", "FILES", "EXIT STATUS",
+            "ENVIRONMENT", "NOTES"]
+
+
+def check_manpage(source):
+    page = os.path.join(source, "quorel.1")
+    if not os.path.exists(page):
+        fail("quorel.1 is missing")
+        return
+    text = read(source, "quorel.1")
+    found = re.findall(r'^\.SH\s+"?([^"\n]+?)"?\s*$', text, re.M)
+    for section in SECTIONS:
+        if section not in found:
+            fail("quorel.1 has no section %s" % section)
+    order = [s for s in found if s in SECTIONS]
+    if order != [s for s in SECTIONS if s in order]:
+        fail("quorel.1 sections out of order: %s" % order)
+
+    ran = False
+    if shutil.which("mandoc"):
+        ran = True
+        r = subprocess.run(["mandoc", "-T", "lint", "-W", "warning", page],
+                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        if r.returncode != 0 or r.stdout.strip():
+            fail("mandoc -T lint:\n" + r.stdout)
+    if shutil.which("groff"):
+        ran = True
+        r = subprocess.run(["groff", "-man", "-ww", "-z", page],
+                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        if r.returncode != 0 or r.stdout.strip():
+            fail("groff -man -ww -z:\n" + r.stdout)
+    if not ran:
+        print("SKIP: neither mandoc nor groff is installed")
+        sys.exit(SKIP)
+
+
+# --- the keys --------------------------------------------------------------
+
+def dispatch_codes(source):
+    """The codes the viewer's key loop acts on: the case labels of Dispatch."""
+    code = read(source, "viewer/viewer.cpp")
+    m = re.search(r"Next Dispatch\(KeyCode \w+\)\s*\{(.*?)\n\}", code, re.S)
+    if not m:
+        fail("viewer/viewer.cpp: no Dispatch function found")
+        return set()
+    codes = {int(c, 16) for c in re.findall(r"case\s+(0x[0-9A-Fa-f]+)\s*:", m.group(1))}
+    if not codes:
+        fail("viewer/viewer.cpp: Dispatch has no case labels")
+    return codes
+
+
+def keyboard_codes(source):
+    """Key name -> BIOS code, as the terminal layer's key map makes them."""
+    header = read(source, "pc/term/keymap.h")
+    keymap = read(source, "pc/term/keymap.cpp")
+    names = re.search(r"enum class NamedKey[^{]*\{([^}]*)\}", header, re.S).group(1)
+    names = [n.strip() for n in names.split(",") if n.strip()]
+    block = re.search(r"kNamedCodes\[\]\[4\]\s*=\s*\{(.*?)\n\};", keymap, re.S).group(1)
+    forms = re.findall(r"\{(0x[0-9A-Fa-f]+),\s*(0x[0-9A-Fa-f]+),\s*(0x[0-9A-Fa-f]+),\s*"
+                       r"(0x[0-9A-Fa-f]+)\}", block)
+    if len(forms) != len(names):
+        fail("keymap: %d named keys but %d code rows" % (len(names), len(forms)))
+    table = {}
+    for name, row in zip(names, forms):
+        plain, shift, ctrl, alt = (int(c, 16) for c in row)
+        table[name] = plain
+        table["Shift+" + name] = shift
+        table["Ctrl+" + name] = ctrl
+        table["Alt+" + name] = alt
+    table["Esc"] = int(re.search(r"kEscKey\s*=\s*(0x[0-9A-Fa-f]+)", header).group(1), 16)
+    enter = re.search(r"case 0x0D:\s*return [^;]*:\s*(0x[0-9A-Fa-f]+);", keymap)
+    table["Enter"] = int(enter.group(1), 16)
+    # Letter keys: the rows of the US layout with the scan code of their first key.
+    for plain, _shifted, first in re.findall(
+            r'\{"((?:[^"\\]|\\.)*)",\s*"((?:[^"\\]|\\.)*)",\s*(0x[0-9A-Fa-f]+)\}', keymap):
+        for i, ch in enumerate(plain):
+            if "a" <= ch <= "z":
+                scan = int(first, 16) + i
+                table["Ctrl+" + ch.upper()] = scan << 8 | (ord(ch) - ord("a") + 1)
+                table["Alt+" + ch.upper()] = scan << 8
+    return table
+
+
+def readme_key_table(readme):
+    """Rows of the table under '## Keys' whose second column holds codes."""
+    section = re.search(r"^## Keys\n(.*?)(?=^## )", readme, re.S | re.M)
+    if not section:
+        fail("README.md has no '## Keys' section")
+        return []
+    rows = []
+    for line in section.group(1).splitlines():
+        cells = [c.strip() for c in line.strip().strip("|").split("|")]
+        if len(cells) < 3 or not re.fullmatch(r"0x[0-9A-Fa-f]{4}(, 0x[0-9A-Fa-f]{4})*",
+                                               cells[1]):
+            continue
+        names = [n.strip() for n in cells[0].split(",")]
+        codes = [int(c, 16) for c in cells[1].split(",")]
+        rows.append((names, codes, cells[2]))
+    if not rows:
+        fail("README.md: no key table rows found under '## Keys'")
+    return rows
+
+
+def quoted_block_lines(readme, after):
+    """Lines of the first code block that follows the text `after`."""
+    at = readme.find(after)
+    if at < 0:
+        return None
+    m = re.search(r"```\n(.*?)```", readme[at:], re.S)
+    return m.group(1).splitlines() if m else None
+
+
+def cpp_string(code, name):
+    m = re.search(r"%s\[\]\s*=\s*((?:\s*\"(?:[^\"\\]|\\.)*\")+)\s*;" % name, code)
+    if not m:
+        return None
+    return "".join(re.findall(r'"((?:[^"\\]|\\.)*)"', m.group(1)))
+
+
+def check_keys(source):
+    readme = read(source, "README.md")
+    handled = dispatch_codes(source)
+    keyboard = keyboard_codes(source)
+    listed = set()
+    for names, codes, _what in readme_key_table(readme):
+        if len(names) != len(codes):
+            fail("README key row %s: %d names but %d codes" % (names, len(names), len(codes)))
+            continue
+        for name, code in zip(names, codes):
+            listed.add(code)
+            if code not in handled:
+                fail("README lists %s (0x%04X), which the viewer does not handle" % (name, code))
+            if name not in keyboard:
+                fail("README key name %r is not a key the terminal layer knows" % name)
+            elif keyboard[name] != code:
+                fail("README: %s is 0x%04X on the keyboard, not 0x%04X"
+                     % (name, keyboard[name], code))
+    for code in sorted(handled - listed):
+        fail("the viewer handles 0x%04X, which the README's key table leaves out" % code)
+
+    # The manual page names every key of the table in its KEYS section.
+    page = read(source, "quorel.1")
+    keys = re.search(r"^\.SH KEYS\n(.*?)^\.SH ", page, re.S | re.M)
+    if keys:
+        plain = re.sub(r"\\f[BIRP]", "", keys.group(1))
+        named = set(re.findall(r"^\.B\s+(.+)$", plain, re.M))
+        man_keys = {k.strip() for line in named for k in line.split(",")}
+        for names, _codes, _what in readme_key_table(readme):
+            for name in names:
+                if name not in man_keys:
+                    fail("quorel.1 KEYS does not name %s" % name)
+        for name in man_keys:
+            if name in keyboard and keyboard[name] not in handled:
+                fail("quorel.1 KEYS names %s, which the viewer does not handle" % name)
+    else:
+        fail("quorel.1 has no KEYS section")
+
+    # The bars and the Alt help as the README quotes them.
+    bars = read(source, "input/background.cpp")
+    quoted = quoted_block_lines(readme, "**Function-key bar.**") or []
+    bar_texts = [re.search(r'"(.*)"', line).group(1) for line in quoted if '"' in line]
+    for name, text in zip(("kMainBar", "kShiftBar", "kAltBar"), bar_texts + [None] * 3):
+        want = cpp_string(bars, name)
+        if want is None:
+            fail("input/background.cpp: %s not found" % name)
+        elif text != want:
+            fail("README's %s differs from the program's:\n  %r\n  %r" % (name, text, want))
+    help_lines = quoted_block_lines(readme, "**Alt help.**") or []
+    m = re.search(r"kAltHelp\((.*?)\);", bars, re.S)
+    if not m:
+        fail("input/background.cpp: kAltHelp not found")
+    else:
+        text = "".join(re.findall(r'u8"((?:[^"\\]|\\.)*)"', m.group(1)))
+        want = [line.strip() for line in text.split("\\n") if line.strip()]
+        if [line.strip() for line in help_lines] != want:
+            fail("README's Alt help differs from the program's:\n  %r\n  %r"
+                 % (help_lines, want))
+
+
+# --- usage and exit statuses -------------------------------------------------
+
+def run(binary, argv, cwd, tty_free=True):
+    env = dict(os.environ, LC_ALL="C.UTF-8")
+    return subprocess.run([binary] + argv, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
+                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=20,
+                          start_new_session=tty_free)
+
+
+def check_exits(source, binary):
+    if not os.access(binary, os.X_OK):
+        print("SKIP: the quorel binary is not built:", binary)
+        sys.exit(SKIP)
+    binary = os.path.abspath(binary)
+    readme = read(source, "README.md")
+    page = read(source, "quorel.1")
+    with tempfile.TemporaryDirectory() as tmp:
+        r = run(binary, [], tmp)
+        out = r.stdout.decode("utf-8", "replace")
+        usage = re.search(r"usage: (quorel .*)", out)
+        if r.returncode != 1 or not usage:
+            fail("no arguments: status %d, output %r" % (r.returncode, out))
+        else:
+            if "\n%s\n" % usage.group(1) not in readme:
+                fail("README's usage line is not the program's %r" % usage.group(1))
+            synopsis = re.search(r"^\.SH SYNOPSIS\n(.*?)^\.SH", page, re.S | re.M).group(1)
+            words = []
+            for line in synopsis.splitlines():
+                macro, _, rest = line.partition(" ")
+                # The alternating-font macros join their arguments.
+                alternating = macro in (".BR", ".BI", ".IB", ".IR", ".RB", ".RI")
+                words.append("".join(rest.split()) if alternating else rest.strip())
+            shown = " ".join(w for w in words if w)
+            if shown != usage.group(1):
+                fail("quorel.1 SYNOPSIS %r is not the usage %r" % (shown, usage.group(1)))
+
+        r = run(binary, [os.path.join(tmp, "absent.lib")], tmp)
+        if r.returncode != 1 or b"absent.lib" not in r.stdout:
+            fail("a library that cannot be opened: status %d, output %r"
+                 % (r.returncode, r.stdout))
+
+        short = os.path.join(tmp, "short.lib")
+        with open(short, "wb") as f:
+            f.write(b"\x80\x02\x00\x00")
+        r = run(binary, [short], tmp)
+        if r.returncode != 1 or b"No memory for (OBJ *)obj" not in r.stdout:
+            fail("a file shorter than 12 bytes: status %d, output %r" % (r.returncode, r.stdout))
+
+        # Without a terminal: the library is read, then the viewer cannot start.
+        lib = os.path.join(source, "examples", "sample.lib")
+        r = run(binary, [lib], tmp)
+        if r.returncode != 1 or b"quorel: no terminal to draw on" not in r.stdout:
+            fail("no terminal: status %d, output %r" % (r.returncode, r.stdout))
+        for document, text in (("README.md", readme), ("quorel.1", page)):
+            if "no terminal to draw" not in text:
+                fail("%s does not say what happens without a terminal" % document)
+
+
+def main():
+    if len(sys.argv) < 3:
+        print("usage: check_docs.py manpage|keys|exits SOURCE_DIR [QUOREL_BINARY]")
+        sys.exit(2)
+    mode, source = sys.argv[1], os.path.abspath(sys.argv[2])
+    if mode == "manpage":
+        check_manpage(source)
+    elif mode == "keys":
+        check_keys(source)
+    elif mode == "exits":
+        check_exits(source, sys.argv[3] if len(sys.argv) > 3 else "")
+    else:
+        print("unknown mode", mode)
+        sys.exit(2)
+    if failures:
+        sys.exit(1)
+    print("ok")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,109 @@
+// The library is only ever read: a whole session of exports and reports next
+// to the library, overwrites answered yes, leaves its bytes, its mode and its
+// time of change as they were; a read-only library opens, and a writable one
+// whose name an output file takes is not written either.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "pc/pc.h"
+#include "tests/support/run.h"
+#include "tests/support/state.h"
+#include "tools/omf/omf_writer.h"
+
+namespace {
+
+constexpr KeyCode kDown = 0x5000, kEnter = 0x1C0D, kF3 = 0x3D00, kF4 = 0x3E00, kF5 = 0x3F00,
+                  kF9 = 0x4300, kAltF2 = 0x6900, kAltF3 = 0x6A00, kYes = 0x1579, kEsc = 0x011B;
+
+struct Session {
+    const char* label;
+    std::string libName;  // the library's file name, typed as argument 1
+    std::string options;
+    mode_t mode;                     // the library's permissions: read-only, or writable so that
+                                     // only the program's care keeps an output off it
+    std::vector<KeyCode> keys;       // Esc at the end is added
+    std::vector<std::string> files;  // the directory afterwards, sorted
+};
+
+const omf::Library kLib = omf::BuildLibrary(
+    {{"ONE", {"_one", "@C@two"}, {"_ext"}}, {"TWO.C", {"_two"}, {}}, {"PRINTF", {"_printf"}, {}}},
+    16);
+
+std::vector<Session> Sessions() {
+    return {
+        {"exportsAndReports",
+         "MATH.LIB",
+         "/ed",
+         0444,
+         {kF4, kDown, kF4, kF3, kDown, kF4, kF9, kF9, kYes, kAltF2, kF5, kF9, kEnter, kAltF3,
+          kEnter, kF4, kYes, kF9, kYes},
+         {"MATH.LIB", "MATH.rep", "ONE.obj", "TWO_C.obj"}},
+        // The export of module PRINTF is PRINTF.obj: the library itself.
+        {"exportNamedLikeTheLibrary",
+         "PRINTF.obj",
+         "",
+         0644,
+         {kDown, kDown, kF4, kYes, kF4, kYes, kF3, kF4, kYes},
+         {"PRINTF.obj"}},
+        // The report of MATH.rep is MATH.rep: the library itself.
+        {"reportNamedLikeTheLibrary",
+         "MATH.rep",
+         "",
+         0644,
+         {kF9, kYes, kF3, kF9, kYes},
+         {"MATH.rep"}},
+    };
+}
+
+class ReadOnlySession : public testing::TestWithParam<Session> {};
+
+TEST_P(ReadOnlySession, LeavesTheLibraryAsItWas) {
+    const Session& s = GetParam();
+    const std::string dir = TempDir(std::string("readonly-") + s.label);
+    const std::string path = dir + "/" + s.libName;
+    WriteFileBytes(path, kLib.bytes);
+    ASSERT_EQ(chmod(path.c_str(), s.mode), 0);
+    struct stat before {};
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+
+    // Exports go to the current directory, and the report is named after the
+    // path as typed: the session runs in the library's directory.
+    const std::filesystem::path home = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    ScriptedMachine& m = FreshMachine();
+    for (KeyCode k : s.keys) m.keys.push_back(k);
+    m.keys.push_back(kEsc);
+    std::vector<std::string> args{s.libName};
+    if (!s.options.empty()) args.push_back(s.options);
+    const RunResult r = RunInProcess(args);
+    std::filesystem::current_path(home);
+
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(m.keys.empty()) << "keys left unread";
+    EXPECT_EQ(ReadFileBytes(path), kLib.bytes);
+    struct stat after {};
+    ASSERT_EQ(stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_size, before.st_size);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        files.push_back(entry.path().filename().string());
+        EXPECT_GT(entry.file_size(), 0u) << files.back();
+    }
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, s.files);
+}
+
+INSTANTIATE_TEST_SUITE_P(Robustness, ReadOnlySession, testing::ValuesIn(Sessions()),
+                         [](const auto& p) { return std::string(p.param.label); });
+
+}  // namespace
