@@ -1,6 +1,7 @@
 // The text of one line of the list, and its painting on a row of the window.
 #include "lines/linetext.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -24,10 +25,13 @@ constexpr Cp866 kExternLast(u8" └─> ");
 constexpr uint16_t kDetailWidth = 32;  // the name column of the detail form
 
 // Copies text into textBuf from position at, keeping room for the final zero;
-// returns the position after it.
+// returns the position after it. One block copy: a loop of single bytes was
+// most of the cost of a line.
 size_t Put(size_t at, const char* text) {
-    while (*text != 0 && at + 1 < sizeof textBuf) textBuf[at++] = *text++;
-    return at;
+    const size_t room = sizeof textBuf - 1 - at;
+    const size_t length = std::min(std::strlen(text), room);
+    std::memcpy(textBuf + at, text, length);
+    return at + length;
 }
 
 // A public name without its class prefix "@class@", unless classes are shown.
