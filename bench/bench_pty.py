@@ -3,7 +3,11 @@
 and measures what the terminal sees.
 
   bench_pty.py --quorel build/quorel --mklib build/bench/bench_mklib
-               [--readfile build/bench/bench_readfile] [--idle SECONDS]
+               [--readfile build/bench/bench_readfile] [--core build/bench/bench_core]
+               [--idle SECONDS]
+
+With --core, the in-process benchmark program runs first, so one command
+gives every figure.
 
 A frame is the bytes between CSI ? 2026 h and CSI ? 2026 l (synchronized
 output); the program sends one whenever it looks for input and the screen
@@ -18,6 +22,7 @@ import shutil
 import signal
 import statistics
 import struct
+import subprocess
 import sys
 import tempfile
 import termios
@@ -33,6 +38,7 @@ KEY_UP = b"\x1b[A"
 KEY_PGDN = b"\x1b[6~"
 KEY_PGUP = b"\x1b[5~"
 KEY_HOME = b"\x1b[H"
+KEY_F3 = b"\x1bOR"
 KEY_F10 = b"\x1b[21~"
 
 
@@ -194,6 +200,7 @@ def main():
     ap.add_argument("--quorel", required=True)
     ap.add_argument("--mklib", required=True)
     ap.add_argument("--readfile", help="the plain-read program (default: next to mklib)")
+    ap.add_argument("--core", help="run this in-process benchmark program first")
     ap.add_argument("--idle", type=float, default=10.0, help="seconds of the idle CPU measure")
     ap.add_argument("--starts", type=int, default=15, help="process starts per measure")
     ap.add_argument("--keys", type=int, default=60, help="keys of the latency measure")
@@ -202,6 +209,12 @@ def main():
     args.mklib = os.path.abspath(args.mklib)
     readfile = os.path.abspath(
         args.readfile or os.path.join(os.path.dirname(args.mklib), "bench_readfile"))
+
+    core_ok = True
+    if args.core:
+        sys.stdout.flush()
+        core_ok = subprocess.call([os.path.abspath(args.core)]) == 0
+        print("\nWhole process on an 80x25 pseudo-terminal:", flush=True)
 
     env = {"PATH": "/usr/bin:/bin", "TERM": "xterm-256color", "LANG": "C.UTF-8",
            "HOME": os.environ.get("HOME", "/tmp"), "ESCDELAY": "25"}
@@ -230,9 +243,11 @@ def main():
 
         s = Session(args.quorel, real, "/e", env)
         try:
-            if s.next_frame(timeout=30)[0] is None:
+            first, _ = s.next_frame(timeout=30)
+            if first is None:
                 raise RuntimeError("no first frame")
             s.drain()
+            print(f"first frame (every cell drawn): {len(first)} bytes")
             # A cursor move inside the window: Down then Up from row 2.
             move, _ = median_bytes(s, [KEY_DOWN], 9)
             s.key(KEY_HOME)
@@ -241,7 +256,15 @@ def main():
                 s.key(KEY_DOWN)
             scroll, _ = median_bytes(s, [KEY_DOWN], 15)
             s.key(KEY_HOME)
-            pgdn, _ = median_bytes(s, [KEY_PGDN], 9)
+            pgdn_folded, _ = median_bytes(s, [KEY_PGDN], 9)
+            # Again with every public unfolded (F3): module and name lines
+            # then fall on different rows from one page to the next.
+            s.key(KEY_F3)
+            s.key(KEY_HOME)
+            pgdn_unfolded, _ = median_bytes(s, [KEY_PGDN], 9)
+            pgdn = max(pgdn_folded, pgdn_unfolded)
+            print(f"PgDn repaint: {pgdn_folded:.0f} bytes folded, {pgdn_unfolded:.0f} unfolded")
+            s.key(KEY_F3)
             s.key(KEY_HOME)
             s.drain(0.2)
             v.check("bytes for one cursor move inside the window", move, 256, "bytes", "{:.0f}")
@@ -286,7 +309,9 @@ def main():
         finally:
             s.quit()
         print("all targets ok" if v.all_ok else "some targets MISSED")
-        return 0 if v.all_ok else 1
+        if args.core:
+            print("in-process targets: " + ("all ok" if core_ok else "some MISSED"))
+        return 0 if v.all_ok and core_ok else 1
     finally:
         shutil.rmtree(tmp, ignore_errors=True)
 

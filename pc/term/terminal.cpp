@@ -259,10 +259,12 @@ void Terminal::Look() {
     Pump(0);
     if (input_.kittySupported && !kittyPushed_) {
         // Flags 1|2|8: disambiguated keys, press and release events, all keys
-        // as escape codes, so that modifier keys report themselves.
+        // as escape codes, so that modifier keys report themselves. The reset
+        // bytes hold the pop before the push is sent, so that a signal right
+        // after it cannot leave the flags on (a pop of nothing is harmless).
         kittyPushed_ = true;
-        Send("\x1b[>11u");
         SetResetBytes(ModesOffBytes() + ScreenBackBytes());
+        Send("\x1b[>11u");
     }
 }
 

@@ -31,6 +31,8 @@ def args():
     if len(sys.argv) < 3:
         skip("usage: test.py QUOREL_BINARY SOURCE_DIR")
     binary, source = sys.argv[1], sys.argv[2]
+    if not hasattr(os, "openpty"):
+        skip("python3 has no pseudo-terminals here")
     if not os.access(binary, os.X_OK):
         skip("the quorel binary is not built: " + binary)
     lib = os.path.join(source, "examples", "sample.lib")
@@ -110,6 +112,9 @@ class Screen:
                     self._csi(m.group(1), m.group(2), m.group(4))
                     self.seen += m.group(0)
                     i = m.end()
+                    continue
+                if s[i + 1] == "\x1b":  # a new sequence cancels the one begun
+                    i += 1
                     continue
                 if s[i + 1] in "DM":
                     self._index(s[i + 1] == "D")

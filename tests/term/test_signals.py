@@ -39,7 +39,7 @@ try:
     q.wait_text(0, "Record 2 /")
     before = frame(q.screen)
     q.signal(signal.SIGTSTP)
-    q.wait_for(lambda s: not s.modes.get(1049) and q.state() == "T",
+    q.wait_for(lambda s: not s.modes.get(1049) and q.state() in ("T", None),  # None: no /proc
                what="the main screen and the program stopped")
     problems = q.modes_restored()
     check(not problems, "after SIGTSTP: " + "; ".join(problems))
