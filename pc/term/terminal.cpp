@@ -241,7 +241,10 @@ void Terminal::Pump(int timeoutMs) {
                 continue;
             }
             if (n < 0 && errno == EINTR) continue;
-            if (n == 0 || errno == EIO) TerminalGone();
+            if (n == 0 || errno == EIO) {
+                if (taken_) TerminalGone();
+                input_.statusAnswered = true;  // giving back: no answer can come any more
+            }
             break;
         }
     }
