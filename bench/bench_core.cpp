@@ -272,17 +272,19 @@ int main(int argc, char** argv) {
             ->DisplayAggregatesOnly(true)
             ->MinTime(0.05);
     };
-    reg("ReadFile/real", [](benchmark::State& s) { BM_ReadFile(s, "real.lib"); });
-    reg("ScanCatalogue/real/e", [](benchmark::State& s) { BM_ScanCatalogue(s, "real.lib", true); });
-    reg("ScanCatalogue/real", [](benchmark::State& s) { BM_ScanCatalogue(s, "real.lib", false); });
-    reg("ReadFile/full", [](benchmark::State& s) { BM_ReadFile(s, "full.lib"); });
-    reg("ScanCatalogue/full/e", [](benchmark::State& s) { BM_ScanCatalogue(s, "full.lib", true); });
+    // The line paths first: their catalogue is then laid out on a heap that
+    // no repeated scan has broken up, as in the program.
     reg("FwriteReport/12287", BM_FwriteReport);
     reg("BuildLines/12287", BM_BuildLines);
     reg("RebuildLines/12287", BM_RebuildLines);
     reg("FormatLine/12287", BM_FormatEveryLine);
     reg("SearchLines/12287/nohit", BM_SearchNoHit);
     reg("WriteReport/12287", BM_WriteReport);
+    reg("ReadFile/real", [](benchmark::State& s) { BM_ReadFile(s, "real.lib"); });
+    reg("ScanCatalogue/real/e", [](benchmark::State& s) { BM_ScanCatalogue(s, "real.lib", true); });
+    reg("ScanCatalogue/real", [](benchmark::State& s) { BM_ScanCatalogue(s, "real.lib", false); });
+    reg("ReadFile/full", [](benchmark::State& s) { BM_ReadFile(s, "full.lib"); });
+    reg("ScanCatalogue/full/e", [](benchmark::State& s) { BM_ScanCatalogue(s, "full.lib", true); });
 
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;

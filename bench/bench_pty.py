@@ -39,7 +39,9 @@ KEY_PGDN = b"\x1b[6~"
 KEY_PGUP = b"\x1b[5~"
 KEY_HOME = b"\x1b[H"
 KEY_F3 = b"\x1bOR"
+KEY_F7 = b"\x1b[18~"
 KEY_F10 = b"\x1b[21~"
+KEY_ENTER = b"\r"
 
 
 def spawn(argv, env):
@@ -308,6 +310,39 @@ def main():
                 v.all_ok = False
         finally:
             s.quit()
+        # No target: a search over 12287 lines with no hit, from Enter to the
+        # "Not found" box, to compare with the in-process figure (each line
+        # polls the keyboard, which the terminal answers with a poll call).
+        s = Session(args.quorel, largest, None, env)
+        try:
+            s.next_frame(timeout=30)
+            s.drain()
+            s.key(KEY_F3)
+            s.drain()
+            times = []
+            for i in range(5):
+                s.key(KEY_F7)
+                s.drain()
+                if i == 0:
+                    os.write(s.fd, b"qzqzqz")
+                    s.drain()
+                s.pending = b""
+                t0 = time.perf_counter()
+                os.write(s.fd, KEY_ENTER)
+                while True:
+                    frame, t1 = s.next_frame(timeout=10)
+                    if frame is None or b"Not found" in frame:
+                        break
+                if frame is not None:
+                    times.append(t1 - t0)
+                s.key(KEY_ENTER)
+                s.drain()
+            if times:
+                print(f"search of 12287 lines, no hit, Enter to 'Not found' on the pty: "
+                      f"median {statistics.median(times) * 1e3:.2f} ms (no target)")
+        finally:
+            s.quit()
+
         print("all targets ok" if v.all_ok else "some targets MISSED")
         if args.core:
             print("in-process targets: " + ("all ok" if core_ok else "some MISSED"))

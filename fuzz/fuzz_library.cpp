@@ -93,18 +93,22 @@ void FormatAll() {
     }
 }
 
-// The report: one line per list line, each ended by 13 10.
+// The report: each list line's text as FormatLine gives it, ended by 13 10.
 void Report() {
     std::remove(reportPath.c_str());  // so no overwrite question waits for a key
     WriteReport();
+    std::string expected;
+    for (uint32_t n = 1; n <= lineCount; ++n) {
+        FormatLine(n);
+        expected += textBuf;
+        expected += "\r\n";
+    }
     FILE* in = std::fopen(reportPath.c_str(), "rb");
     if (in == nullptr) Fail("report not written");
-    uint32_t lines = 0;
-    int previous = 0;
-    for (int c; (c = std::fgetc(in)) != EOF; previous = c)
-        if (c == 10 && previous == 13) ++lines;
+    std::string written;
+    for (int c; (c = std::fgetc(in)) != EOF;) written += static_cast<char>(c);
     std::fclose(in);
-    if (lines != lineCount) Fail("report line count differs from the list");
+    if (written != expected) Fail("the report differs from the list's lines");
 }
 
 // The viewer's Enter on module m: folded, publics, externals (option E), folded.

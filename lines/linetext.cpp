@@ -1,7 +1,6 @@
 // The text of one line of the list, and its painting on a row of the window.
 #include "lines/linetext.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -25,13 +24,10 @@ constexpr Cp866 kExternLast(u8" └─> ");
 constexpr uint16_t kDetailWidth = 32;  // the name column of the detail form
 
 // Copies text into textBuf from position at, keeping room for the final zero;
-// returns the position after it. One block copy: a loop of single bytes was
-// most of the cost of a line.
+// returns the position after it.
 size_t Put(size_t at, const char* text) {
-    const size_t room = sizeof textBuf - 1 - at;
-    const size_t length = std::min(std::strlen(text), room);
-    std::memcpy(textBuf + at, text, length);
-    return at + length;
+    while (*text != 0 && at + 1 < sizeof textBuf) textBuf[at++] = *text++;
+    return at;
 }
 
 // A public name without its class prefix "@class@", unless classes are shown.

@@ -36,7 +36,7 @@ std::string Whole(const std::string& name) {
     return Theadr(name) + Pubdef({{"_P"}}) + Modend();
 }
 
-// A well-formed library of two modules, and the offset of its end record.
+// A well-formed library of two modules.
 const Library kTwo = BuildLibrary({{"ONE", {"_one"}, {"_x"}}, {"TWO", {"_two"}, {}}}, 16);
 
 // The module followed by its zero fill up to the next multiple of 16.
