@@ -39,23 +39,25 @@ std::string Path(const char* name) {
 }
 
 // Frees the catalogue's blocks, which the program itself never frees, so
-// that repeated scans do not pile up memory.
+// that repeated scans do not pile up memory: the large ones one by one, the
+// small ones (carved from the heap's chunks) all at once.
 void FreeCatalogue() {
     if (obj == nullptr) return;
     for (uint16_t m = 0; m < objCount; ++m) {
         OBJ* o = obj[m];
         for (uint16_t i = 0; i < o->pubCount; ++i)
             if (std::strcmp(o->pubList[i], "No PUBLIC names") != 0)
-                std::free(const_cast<char*>(o->pubList[i]));
+                FarFree(const_cast<char*>(o->pubList[i]));
         for (uint16_t i = 0; i < o->extCount && o->extList != nullptr; ++i)
             if (std::strcmp(o->extList[i], "No EXTERN names") != 0)
-                std::free(const_cast<char*>(o->extList[i]));
-        std::free(o->pubList);
-        std::free(o->extList);
-        std::free(const_cast<char*>(o->name));
-        std::free(o);
+                FarFree(const_cast<char*>(o->extList[i]));
+        FarFree(o->pubList);
+        FarFree(o->extList);
+        FarFree(const_cast<char*>(o->name));
+        FarFree(o);
     }
-    std::free(obj);
+    FarFree(obj);
+    FarReleaseSmall();
     obj = nullptr;
     objCount = 0;
     loaded.clear();

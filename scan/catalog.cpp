@@ -7,6 +7,7 @@
 
 #include "pc/conout.h"
 #include "pc/pc.h"
+#include "scan/libreader.h"
 #include "scan/scanner.h"
 #include "scan/startup.h"
 
@@ -26,24 +27,26 @@ constexpr char kNoExtern[] = "No EXTERN names";
 // An OMF index field: one byte, or two when the first has its high bit set.
 // Returns the bytes consumed; the value goes to *value when asked for.
 int ReadIndex(uint16_t* value = nullptr) {
-    const int first = std::fgetc(libFile);
+    const int first = LibGetc();
     if (first == EOF || (first & 0x80) == 0) {
         if (value != nullptr) *value = first == EOF ? 0 : static_cast<uint16_t>(first);
         return 1;
     }
-    const int second = std::fgetc(libFile);
+    const int second = LibGetc();
     if (value != nullptr)
         *value = static_cast<uint16_t>(((first & 0x7F) << 8) | (second == EOF ? 0 : second));
     return 2;
 }
 
 void SkipBytes(long count) {
-    SkipLibrary(count);
+    LibSeek(LibTell() + count);
 }
 
-// textBuf in a heap block of its exact length; nullptr when none is left.
+// The name that ReadName left in textBuf, in a heap block of its exact
+// length; nullptr when none is left. ReadName keeps the length, which
+// saves a strlen per name.
 char* CopyText() {
-    const std::size_t size = std::strlen(textBuf) + 1;
+    const std::size_t size = std::size_t{nameLength} + 1;
     char* copy = static_cast<char*>(FarMalloc(static_cast<uint32_t>(size)));
     if (copy != nullptr) std::memcpy(copy, textBuf, size);
     return copy;
@@ -119,7 +122,7 @@ void ReadPublics() {
         unread -= 2;
         unread -= ReadIndex();  // type
         // An entry that the end of the file cuts short is no name.
-        if (std::feof(libFile)) return;
+        if (LibEof()) return;
         if (currentObj->pubCount == kNameLimit) {
             ConPrintf("OBJ contain more than %u PUBLIC's\n", unsigned{kNameLimit});
             ProgramExit(1);
@@ -139,7 +142,7 @@ void ReadExterns() {
     while (unread > 2) {
         unread -= ReadName();
         unread -= ReadIndex();  // type
-        if (std::feof(libFile)) return;
+        if (LibEof()) return;
         if (currentObj->extCount == kNameLimit) {
             ConPrintf("OBJ contain more than %u EXTERN's\n", unsigned{kNameLimit});
             ProgramExit(1);

@@ -3,10 +3,12 @@
 #include "scan/scanner.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "pc/conout.h"
 #include "pc/pc.h"
 #include "scan/catalog.h"
+#include "scan/libreader.h"
 #include "scan/startup.h"
 
 uint8_t recType = 0;
@@ -14,30 +16,20 @@ uint16_t recLength = 0;
 uint32_t recPos = 0;
 uint32_t dictOffset = 0;
 char textBuf[200];
+uint16_t nameLength = 0;
 uint8_t ignoreChosen = 0;
 
 namespace {
 constexpr unsigned kNameKept = 64;
-constexpr long kReadAhead = 4096;  // longest forward step read through the buffer
-
-// Moves the stream from `at` to `pos`. glibc's fseek asks the kernel for the
-// file position on every call, even when `pos` lies in the stream's buffer,
-// which cost one system call per record; so a forward step of up to
-// kReadAhead bytes is read through the buffer instead. A longer or backward
-// step, or one that the end of the file cuts short, is an fseek as before.
-void MoveTo(long at, long pos) {
-    if (at >= 0 && pos >= at && pos - at <= kReadAhead && !std::feof(libFile)) {
-        char skipped[kReadAhead];
-        const auto step = static_cast<std::size_t>(pos - at);
-        if (step == 0 || std::fread(skipped, 1, step, libFile) == step) return;
-    }
-    std::fseek(libFile, pos, SEEK_SET);
-}
 
 // The 3-byte record header at the stream's position; false on a short read.
 bool ReadHeader() {
-    unsigned char header[3];
-    if (std::fread(header, 1, 3, libFile) != 3) return false;
+    unsigned char copy[3];
+    const unsigned char* header = LibSpan(3);
+    if (header == nullptr) {
+        if (LibRead(copy, 3) != 3) return false;
+        header = copy;
+    }
     recType = header[0];
     recLength = static_cast<uint16_t>(header[1] | (header[2] << 8));
     return true;
@@ -45,7 +37,7 @@ bool ReadHeader() {
 
 void ReadDictOffset() {
     unsigned char bytes[4] = {0, 0, 0, 0};
-    if (std::fread(bytes, 1, 4, libFile) != 4) return;
+    if (LibRead(bytes, 4) != 4) return;
     dictOffset = bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (uint32_t{bytes[3]} << 24);
 }
 }  // namespace
@@ -72,17 +64,10 @@ void DispatchRecord(uint8_t type) {
     }
 }
 
-void SeekLibrary(uint32_t pos) {
-    MoveTo(std::ftell(libFile), static_cast<long>(pos));
-}
-
-void SkipLibrary(long count) {
-    const long at = std::ftell(libFile);
-    MoveTo(at, at + count);
-}
-
 void ScanLibrary() {
-    recPos = static_cast<uint32_t>(std::ftell(libFile));
+    // The library is read through the scan's own buffer (scan/libreader.h),
+    // so a record's seek and header read cost no library call.
+    recPos = static_cast<uint32_t>(LibAttach());
     while (recPos < libLength) {
         if (!ReadHeader()) return;
         if (recType == 0 && recLength == 0) {
@@ -98,30 +83,40 @@ void ScanLibrary() {
                 if (recType != 0x8A && recType != 0xF0) break;
                 // After a module or the header: a record right here, or the
                 // fill up to the next multiple of 16.
-                SeekLibrary(recPos);
+                LibSeek(static_cast<long>(recPos));
                 if (!ReadHeader()) return;
                 if (recType != 0 && recLength != 0) continue;
                 recPos = (recPos + 15) & ~uint32_t{15};
                 break;
             }
         }
-        SeekLibrary(recPos);
-        recPos = static_cast<uint32_t>(std::ftell(libFile));
+        LibSeek(static_cast<long>(recPos));
+        recPos = static_cast<uint32_t>(LibTell());
     }
 }
 
 uint16_t ReadName() {
-    const int length = std::fgetc(libFile);
+    const int length = LibGetc();
     if (length == EOF) {
         textBuf[0] = 0;
+        nameLength = 0;
         return 1;
     }
     const unsigned kept = static_cast<unsigned>(length) < kNameKept ? length : kNameKept;
+    // Mostly the buffer holds the longest name kept: then a copy of fixed
+    // size, with no library call, and the zero byte cuts it to the name.
     // A name that the end of the file cuts short keeps what could be read.
-    const std::size_t got = std::fread(textBuf, 1, kept, libFile);
+    std::size_t got = kept;
+    if (const unsigned char* bytes = LibPeek(kNameKept)) {
+        std::memcpy(textBuf, bytes, kNameKept);
+        LibAdvance(kept);
+    } else {
+        got = LibRead(textBuf, kept);
+    }
     textBuf[got] = 0;
+    nameLength = static_cast<uint16_t>(got);
     if (static_cast<unsigned>(length) > kNameKept)
-        SkipLibrary(length - static_cast<long>(kNameKept));
+        LibSeek(LibTell() + (length - static_cast<long>(kNameKept)));
     return static_cast<uint16_t>(1 + length);
 }
 
