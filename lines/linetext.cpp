@@ -24,9 +24,16 @@ constexpr Cp866 kExternLast(u8" └─> ");
 constexpr uint16_t kDetailWidth = 32;  // the name column of the detail form
 
 // Copies text into textBuf from position at, keeping room for the final zero;
-// returns the position after it.
+// returns the position after it. Upper turns the letters a to z into A to Z
+// on the way, for the search.
+template <bool Upper>
 size_t Put(size_t at, const char* text) {
-    while (*text != 0 && at + 1 < sizeof textBuf) textBuf[at++] = *text++;
+    for (; *text != 0 && at + 1 < sizeof textBuf; ++text) {
+        char c = *text;
+        if (Upper && static_cast<unsigned>(static_cast<unsigned char>(c) - 'a') < 26u)
+            c = static_cast<char>(c - ('a' - 'A'));
+        textBuf[at++] = c;
+    }
     return at;
 }
 
@@ -43,30 +50,45 @@ uint16_t ModuleSize(uint16_t m) {
                                  static_cast<uint16_t>(obj[m]->offset));
 }
 
-}  // namespace
-
-void FormatLine(uint32_t n) {
+// FormatLine, with the letters in capitals when Upper; returns the length.
+template <bool Upper>
+size_t Format(uint32_t n) {
     const LineEntry e = LineList[n - 1];
     const OBJ& o = *obj[e.module];
     const uint16_t i = e.code & 0x0FFF;
     size_t at = 0;
 
     if (e.code & 0x8000) {
-        at = Put(at, i + 1 == o.pubCount ? kPublicLast : kPublicBranch);
-        at = Put(at, PublicName(o.pubList[i]));
+        at = Put<false>(at, i + 1 == o.pubCount ? kPublicLast : kPublicBranch);
+        at = Put<Upper>(at, PublicName(o.pubList[i]));
     } else if (e.code & 0x4000) {
-        at = Put(at, i + 1 == o.extCount ? kExternLast : kExternBranch);
-        at = Put(at, o.extList[i]);
+        at = Put<false>(at, i + 1 == o.extCount ? kExternLast : kExternBranch);
+        at = Put<Upper>(at, o.extList[i]);
     } else {
-        at = Put(at, o.name);
+        at = Put<Upper>(at, o.name);
         if (showDetail != 0) {
             while (at < kDetailWidth) textBuf[at++] = ' ';
             char size[8];
             std::snprintf(size, sizeof size, " %5u", static_cast<unsigned>(ModuleSize(e.module)));
-            at = Put(at, size);
+            at = Put<Upper>(at, size);
         }
     }
     textBuf[at] = 0;
+    return at;
+}
+
+}  // namespace
+
+void FormatLine(uint32_t n) {
+    Format<false>(n);
+}
+
+size_t FormatLineLength(uint32_t n) {
+    return Format<false>(n);
+}
+
+size_t FormatLineUpper(uint32_t n) {
+    return Format<true>(n);
 }
 
 void PaintLine() {

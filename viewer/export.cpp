@@ -82,12 +82,17 @@ void WriteReport() {
     FILE* out = std::fopen(name.c_str(), "wb");
     if (out == nullptr) return;
     std::setvbuf(out, reportBuffer, _IOFBF, sizeof reportBuffer);
+    // Per line one text write of the known length and two byte writes. The
+    // stream is locked once for the loop: glibc's locked calls take and drop
+    // the lock on every call, which cost more than the copying.
+    flockfile(out);
     for (uint32_t n = 1; n <= lineCount; ++n) {
-        FormatLine(n);
-        std::fputs(textBuf, out);
-        std::putc(13, out);
-        std::putc(10, out);
+        const size_t length = FormatLineLength(n);
+        fwrite_unlocked(textBuf, 1, length, out);
+        putc_unlocked(13, out);
+        putc_unlocked(10, out);
     }
+    funlockfile(out);
     std::fclose(out);
 }
 

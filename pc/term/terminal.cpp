@@ -27,6 +27,7 @@ namespace {
 constexpr uint32_t kIdleCapMs = 50;          // longest sleep of a poll while idle
 constexpr uint32_t kConsoleCapMs = 20;       // on the Linux console, whose shift keys are polled
 constexpr uint64_t kKeyReadyStreakMs = 200;  // KeyReady alone for this long: the blanker
+constexpr uint64_t kStreakLookMs = 1;        // a KeyReady streak looks at the input this often
 constexpr uint64_t kDrainMs = 150;           // wait for the status answer at the end
 constexpr uint32_t kDefaultEscDelayMs = 25;
 
@@ -126,6 +127,7 @@ private:
     int hideCount_ = 1;
     bool streak_ = false;  // KeyReady called with no other service since
     uint64_t streakStart_ = 0;
+    uint64_t streakLook_ = 0;  // when the streak last looked at the input
     uint8_t lastVideo_[kVideoBytes] = {};
     int lastPointer_ = -2;
 };
@@ -312,7 +314,15 @@ bool Terminal::KeyReady() {
     if (!streak_) {
         streak_ = true;
         streakStart_ = now;
+    } else if (input_.keys.empty() && now - streakLook_ < kStreakLookMs &&
+               now - streakStart_ <= kKeyReadyStreakMs) {
+        // A busy loop of KeyReady calls (a search) with no other service in
+        // between: the input was looked at and the frame sent less than a
+        // millisecond ago, so this call costs no system call and no compare
+        // of video memory. A key still answers within a millisecond.
+        return false;
     }
+    streakLook_ = now;
     EnsureTaken();
     Look();
     Present();
