@@ -39,9 +39,13 @@ namespace {
 
 // The catalogue's heap blocks are never freed by the program, which lives for
 // one library. A fuzzer reads millions: every block that FarMalloc hands out
-// is recorded through the allocator's hook and freed after the run.
+// is recorded through the allocator's hook and freed after the run. Under
+// AddressSanitizer, which this target is built with, FarMalloc takes every
+// block from malloc on its own.
+// The flag is per thread: libFuzzer's own threads allocate too, and their
+// blocks are not ours.
 std::vector<void*> heapBlocks;
-bool nextIsFarBlock = false;
+thread_local bool nextIsFarBlock = false;
 
 void OnMalloc(const volatile void* block, size_t) {
     if (!nextIsFarBlock) return;
