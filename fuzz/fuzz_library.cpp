@@ -34,6 +34,7 @@
 #include "tests/support/state.h"
 #include "viewer/export.h"
 #include "viewer/search.h"
+#include "viewer/viewer.h"
 
 namespace {
 
@@ -115,21 +116,9 @@ void Report() {
     if (written != expected) Fail("the report differs from the list's lines");
 }
 
-// The viewer's Enter on module m: folded, publics, externals (option E), folded.
+// The viewer's Enter on module m.
 void ToggleModule(uint16_t m) {
-    OBJ& o = *obj[m];
-    if (showExtern == 0) {
-        o.pubShown = static_cast<uint8_t>(1 - o.pubShown);
-        o.extShown = 0;
-    } else if (o.extShown == 0 && o.pubShown == 0) {
-        o.pubShown = 1;
-    } else if (o.pubShown == 1) {
-        o.pubShown = 0;
-        o.extShown = 1;
-    } else {
-        o.pubShown = 0;
-        o.extShown = 0;
-    }
+    CycleFold(*obj[m]);
     RebuildLines();
 }
 

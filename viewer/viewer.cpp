@@ -22,6 +22,21 @@
 uint32_t topLine = 1;
 uint16_t cursorRow = 2;
 
+void CycleFold(OBJ& o) {
+    if (showExtern == 0) {
+        o.pubShown = static_cast<uint8_t>(1 - o.pubShown);
+        o.extShown = 0;
+    } else if (o.extShown == 0 && o.pubShown == 0) {
+        o.pubShown = 1;
+    } else if (o.pubShown == 1) {
+        o.pubShown = 0;
+        o.extShown = 1;
+    } else {
+        o.pubShown = 0;
+        o.extShown = 0;
+    }
+}
+
 namespace {
 
 constexpr uint16_t kFirstRow = 2;
@@ -137,19 +152,7 @@ Next LastLine() {
 Next ToggleFold() {
     if (!CursorOnLine()) return Next::Full;
     const uint16_t m = LineList[CursorLine() - 1].module;
-    OBJ& o = *obj[m];
-    if (showExtern == 0) {
-        o.pubShown = 1 - o.pubShown;
-        o.extShown = 0;
-    } else if (o.extShown == 0 && o.pubShown == 0) {
-        o.pubShown = 1;
-    } else if (o.pubShown == 1) {
-        o.pubShown = 0;
-        o.extShown = 1;
-    } else {
-        o.pubShown = 0;
-        o.extShown = 0;
-    }
+    CycleFold(*obj[m]);
     RebuildLines();
     ReturnToModule(m);
     return Next::Full;

@@ -10,3 +10,8 @@ extern uint16_t cursorRow;  // row of the cursor bar, 2 to 22
 void RepaintList();
 void ShowPosition();
 void ReturnToModule(uint16_t module);
+
+struct OBJ;
+// Enter's fold cycle of one module: folded, publics, (externals with the
+// option E,) folded again.
+void CycleFold(OBJ& o);
