@@ -72,10 +72,23 @@ RunResult RunBinary(const std::vector<std::string>& args, const std::string& inp
     return result;
 }
 
-std::string TempDir(const std::string& name) {
+namespace {
+std::filesystem::path ProcessTempRoot() {
     const char* base = std::getenv("TEST_TMPDIR");
-    std::filesystem::path dir =
-        std::filesystem::path(base ? base : "/tmp") / ("quorel-" + std::to_string(getpid())) / name;
+    return std::filesystem::path(base ? base : "/tmp") / ("quorel-" + std::to_string(getpid()));
+}
+
+// The test program's temporary folder goes when it ends, so runs leave no trace.
+void RemoveProcessTempRoot() {
+    std::error_code ignored;
+    std::filesystem::remove_all(ProcessTempRoot(), ignored);
+}
+}  // namespace
+
+std::string TempDir(const std::string& name) {
+    static const bool cleanup = std::atexit(RemoveProcessTempRoot) == 0;
+    (void)cleanup;
+    const std::filesystem::path dir = ProcessTempRoot() / name;
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     return dir.string();
