@@ -7,7 +7,6 @@
 void ConsoleInit();
 // Forces the output form, for tests: UTF-8 or the CP866 bytes.
 void ConsoleSetUtf8(bool utf8);
-bool ConsoleUtf8();
 
 // The program's own CP866 text; tab, line feed and carriage return stay.
 void ConText(const char* text);
