@@ -43,9 +43,6 @@ void ConsoleInit() {
 void ConsoleSetUtf8(bool utf8) {
     utf8Out = utf8;
 }
-bool ConsoleUtf8() {
-    return utf8Out;
-}
 
 void ConText(const char* text) {
     PutCp866(text, true);
