@@ -2,46 +2,24 @@
 #include "lines/linetext.h"
 
 #include <cstdio>
-#include <cstring>
 
-#include "lines/linelist.h"
-#include "pc/codepage.h"
-#include "scan/catalog.h"
-#include "scan/scanner.h"
 #include "screen/screen.h"
 
 uint8_t paintRow = 0;
 uint8_t showDetail = 0;
 uint16_t showClass = 0;
 
+using namespace linetext;
+
+std::array<uint16_t, 256> linetext::keyTable{};
+
 namespace {
 
-constexpr Cp866 kPublicBranch(u8" ├─ ");
-constexpr Cp866 kPublicLast(u8" └─ ");
-constexpr Cp866 kExternBranch(u8" ├─> ");
-constexpr Cp866 kExternLast(u8" └─> ");
-
-constexpr uint16_t kDetailWidth = 32;  // the name column of the detail form
-
 // Copies text into textBuf from position at, keeping room for the final zero;
-// returns the position after it. Upper turns the letters a to z into A to Z
-// on the way, for the search.
-template <bool Upper>
+// returns the position after it.
 size_t Put(size_t at, const char* text) {
-    for (; *text != 0 && at + 1 < sizeof textBuf; ++text) {
-        char c = *text;
-        if (Upper && static_cast<unsigned>(static_cast<unsigned char>(c) - 'a') < 26u)
-            c = static_cast<char>(c - ('a' - 'A'));
-        textBuf[at++] = c;
-    }
+    for (; *text != 0 && at + 1 < sizeof textBuf; ++text) textBuf[at++] = *text;
     return at;
-}
-
-// A public name without its class prefix "@class@", unless classes are shown.
-const char* PublicName(const char* name) {
-    if (showClass != 0 || name[0] != '@') return name;
-    const char* second = std::strchr(name + 1, '@');
-    return second != nullptr ? second + 1 : name;
 }
 
 // The module's size in 16 bits: the low halves of its end and its offset.
@@ -50,45 +28,34 @@ uint16_t ModuleSize(uint16_t m) {
                                  static_cast<uint16_t>(obj[m]->offset));
 }
 
-// FormatLine, with the letters in capitals when Upper; returns the length.
-template <bool Upper>
-size_t Format(uint32_t n) {
-    const LineEntry e = LineList[n - 1];
-    const OBJ& o = *obj[e.module];
-    const uint16_t i = e.code & 0x0FFF;
-    size_t at = 0;
+}  // namespace
 
-    if (e.code & 0x8000) {
-        at = Put<false>(at, i + 1 == o.pubCount ? kPublicLast : kPublicBranch);
-        at = Put<Upper>(at, PublicName(o.pubList[i]));
-    } else if (e.code & 0x4000) {
-        at = Put<false>(at, i + 1 == o.extCount ? kExternLast : kExternBranch);
-        at = Put<Upper>(at, o.extList[i]);
-    } else {
-        at = Put<Upper>(at, o.name);
-        if (showDetail != 0) {
-            while (at < kDetailWidth) textBuf[at++] = ' ';
-            char size[8];
-            std::snprintf(size, sizeof size, " %5u", static_cast<unsigned>(ModuleSize(e.module)));
-            at = Put<Upper>(at, size);
-        }
-    }
+// The detail form's padding and size after a module name ending at `at`;
+// returns the length. Kept out of line, away from the name lines' path.
+size_t linetext::PutSize(size_t at, uint16_t m) {
+    while (at < kDetailWidth) textBuf[at++] = ' ';
+    char size[8];
+    std::snprintf(size, sizeof size, " %5u", static_cast<unsigned>(ModuleSize(m)));
+    at = Put(at, size);  // blanks and digits: nothing to upper-case
     textBuf[at] = 0;
     return at;
 }
 
-}  // namespace
-
 void FormatLine(uint32_t n) {
-    Format<false>(n);
-}
-
-size_t FormatLineLength(uint32_t n) {
-    return Format<false>(n);
+    bool unused = false;
+    Format<Copy::Plain>(n, unused);
 }
 
 size_t FormatLineUpper(uint32_t n) {
-    return Format<true>(n);
+    bool unused = false;
+    return Format<Copy::Upper>(n, unused);
+}
+
+void SetFindKey(char key) {
+    for (unsigned c = 0; c < 256; ++c) {
+        const bool stop = c == 0 || kUpper[c] == static_cast<unsigned char>(key);
+        keyTable[c] = static_cast<uint16_t>(kUpper[c] | (stop ? 0x100 : 0));
+    }
 }
 
 void PaintLine() {

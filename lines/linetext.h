@@ -1,8 +1,15 @@
 // The text of a line, formatted into textBuf, and its painting on a list row.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+
+#include "lines/linelist.h"
+#include "pc/codepage.h"
+#include "scan/catalog.h"
+#include "scan/scanner.h"
 
 extern uint8_t paintRow;    // the row PaintLine paints on
 extern uint8_t showDetail;  // module lines carry the module's size
@@ -10,8 +17,144 @@ extern uint16_t showClass;  // public names keep their class prefix
 
 void FormatLine(uint32_t n);
 // FormatLine that also returns the text's length, for the report.
-size_t FormatLineLength(uint32_t n);
+inline size_t FormatLineLength(uint32_t n);
 // FormatLine with the letters a to z of the text turned into A to Z in the
 // same pass, as the search wants them; returns the text's length.
 size_t FormatLineUpper(uint32_t n);
+// SetFindKey(key), then FormatLineUpperFind(n, found) per line: FormatLineUpper
+// that also sets `found` when the capital byte `key` (never 0) occurs in the
+// name part of the text, and always for the detail form; a text without it
+// cannot match a search whose first character that is not "?" is key. The
+// marks before the name are not looked at. `found` is left as it was otherwise.
+void SetFindKey(char key);
+inline size_t FormatLineUpperFind(uint32_t n, bool& found);
 void PaintLine();
+
+// The formatting itself, inline here so that the search's loop has it
+// without a call per line.
+namespace linetext {
+
+inline constexpr Cp866 kPublicBranch(u8" ├─ ");
+inline constexpr Cp866 kPublicLast(u8" └─ ");
+inline constexpr Cp866 kExternBranch(u8" ├─> ");
+inline constexpr Cp866 kExternLast(u8" └─> ");
+inline constexpr size_t kPublicMark = 4, kExternMark = 5;  // bytes of the marks above
+// Each mark is stored with one copy of 8 bytes (its zeros after it); the name
+// then overwrites from the mark's end.
+static_assert(sizeof kPublicBranch.text >= 8 && sizeof kExternBranch.text >= 8);
+static_assert(kPublicBranch.text[kPublicMark] == 0 && kExternLast.text[kExternMark] == 0);
+
+inline constexpr uint16_t kDetailWidth = 32;  // the name column of the detail form
+
+// How a name's bytes are copied: as they are, in capitals (a to z turned
+// into A to Z), or in capitals while looking for the search's key byte.
+enum class Copy { Plain, Upper, Find };
+
+// Each byte in capitals: a table, so that upper-casing a byte is one load
+// instead of a test and a branch that names of mixed letters and digits
+// would often mispredict.
+inline constexpr auto kUpper = [] {
+    std::array<unsigned char, 256> t{};
+    for (unsigned c = 0; c < 256; ++c)
+        t[c] = static_cast<unsigned char>(c - 'a' < 26u ? c - 32 : c);
+    return t;
+}();
+
+// For the search: each byte in capitals in the low half, 0x100 added when
+// the copy must stop at it: at the zero, and at the key. One load a byte
+// thus upper-cases and tests both, and in a line without the key (nearly
+// every line) the copy stops at the zero only.
+extern std::array<uint16_t, 256> keyTable;
+
+// The byte c as copied, and for Copy::Find the stop flag 0x100.
+template <Copy How>
+[[gnu::always_inline]] inline unsigned Map(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    if (How == Copy::Plain) return u;
+    if (How == Copy::Upper) return kUpper[u];
+    return keyTable[u];
+}
+
+// Copies a name with its zero into textBuf from position at; returns the
+// position of the zero. Names are at most 64 bytes, so the copy stays well
+// inside textBuf and needs no bound test. With Copy::Find, `found` is set
+// when the key occurs in the name: the search's cheap first test.
+template <Copy How>
+[[gnu::always_inline]] inline size_t PutName(size_t at, const char* name, bool& found) {
+    char* out = textBuf + at;
+    // One byte: copied (its zero too); true where the copy stops.
+    auto step = [&](size_t k) {
+        const unsigned v = Map<How>(name[k]);
+        out[k] = static_cast<char>(v);
+        return How == Copy::Find ? (v & 0x100) != 0 : (v & 0xFF) == 0;
+    };
+    // Four bytes a round, which saves three of every four index steps.
+    size_t k = 0;
+    for (;; k += 4) {
+        if (step(k)) break;
+        if (step(k + 1)) {
+            k += 1;
+            break;
+        }
+        if (step(k + 2)) {
+            k += 2;
+            break;
+        }
+        if (step(k + 3)) {
+            k += 3;
+            break;
+        }
+    }
+    // Stopped at the key: copy the rest. (The test reads the name again, which
+    // spares the loop keeping each byte for it.)
+    if (How == Copy::Find && name[k] != 0) {
+        found = true;
+        return PutName<Copy::Upper>(at + k + 1, name + k + 1, found);
+    }
+    return at + k;
+}
+
+// A public name without its class prefix "@class@", unless classes are shown.
+inline const char* PublicName(const char* name) {
+    if (showClass != 0 || name[0] != '@') return name;
+    const char* second = std::strchr(name + 1, '@');
+    return second != nullptr ? second + 1 : name;
+}
+
+// The detail form's padding and size after a module name ending at `at`;
+// returns the length. Out of line, away from the name lines' path.
+[[gnu::noinline]] size_t PutSize(size_t at, uint16_t m);
+
+// FormatLine, copying the names as How says; returns the length. With
+// Copy::Find, `found` tells whether the key may occur in the text: set when
+// it is in the name, and always for the detail form's padding and size.
+template <Copy How>
+[[gnu::always_inline]] inline size_t Format(uint32_t n, bool& found) {
+    const LineEntry e = LineList[n - 1];
+    const OBJ& o = *obj[e.module];
+    const uint16_t i = e.code & 0x0FFF;
+
+    if (e.code & 0x8000) {
+        std::memcpy(textBuf, i + 1 == o.pubCount ? kPublicLast.text : kPublicBranch.text, 8);
+        return PutName<How>(kPublicMark, PublicName(o.pubList[i]), found);
+    }
+    if (e.code & 0x4000) {
+        std::memcpy(textBuf, i + 1 == o.extCount ? kExternLast.text : kExternBranch.text, 8);
+        return PutName<How>(kExternMark, o.extList[i], found);
+    }
+    const size_t at = PutName<How>(0, o.name, found);
+    if (showDetail == 0) return at;
+    found = true;
+    return PutSize(at, e.module);
+}
+
+}  // namespace linetext
+
+[[gnu::always_inline]] inline size_t FormatLineLength(uint32_t n) {
+    bool unused = false;
+    return linetext::Format<linetext::Copy::Plain>(n, unused);
+}
+
+[[gnu::always_inline]] inline size_t FormatLineUpperFind(uint32_t n, bool& found) {
+    return linetext::Format<linetext::Copy::Find>(n, found);
+}

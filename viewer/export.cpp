@@ -82,15 +82,19 @@ void WriteReport() {
     FILE* out = std::fopen(name.c_str(), "wb");
     if (out == nullptr) return;
     std::setvbuf(out, reportBuffer, _IOFBF, sizeof reportBuffer);
-    // Per line one text write of the known length and two byte writes. The
-    // stream is locked once for the loop: glibc's locked calls take and drop
-    // the lock on every call, which cost more than the copying.
+    // Per line one write of the text and its line end, 13 and 10 put after
+    // the text in textBuf (which has room): glibc's path for a short write
+    // costs about as much as the formatting, so one write a line instead of
+    // a write and two byte writes.
+    // The zero goes back after the write. The stream is locked once for the
+    // loop: glibc's locked calls take and drop the lock on every call.
     flockfile(out);
     for (uint32_t n = 1; n <= lineCount; ++n) {
         const size_t length = FormatLineLength(n);
-        fwrite_unlocked(textBuf, 1, length, out);
-        putc_unlocked(13, out);
-        putc_unlocked(10, out);
+        textBuf[length] = 13;
+        textBuf[length + 1] = 10;
+        fwrite_unlocked(textBuf, 1, length + 2, out);
+        textBuf[length] = 0;
     }
     funlockfile(out);
     std::fclose(out);

@@ -21,7 +21,8 @@ namespace {
 constexpr uint8_t kFieldWidth = 20;   // cells of the edit field, characters of searchText
 constexpr uint8_t kMatchWindow = 63;  // leading characters of a line that are searched
 constexpr KeyCode kRightScan = 0x4D, kLeftScan = 0x4B, kDelScan = 0x53;
-constexpr Cp866 kNoTitle(u8"─");  // the edge character: the box shows no title
+constexpr Cp866 kNoTitle(u8"─");        // the edge character: the box shows no title
+constexpr Cp866 kMarkBytes(u8" ├└─>");  // every byte of the lines' tree marks
 
 // Turns the letters a to z of text into A to Z in place; returns its length.
 std::size_t UpperLatin(char* text) {
@@ -156,9 +157,18 @@ bool MatchLine(const char* text) {
 void SearchLines(uint32_t start) {
     const uint32_t saved = topLine;
     const unsigned first = FirstKey();
+    // A line can match only when it holds the search text's first character
+    // that is not "?". When that character is none of the tree marks' bytes,
+    // the formatting looks for it in the name as it copies, and the start
+    // positions are walked only in a line that has it.
+    const char key = first < searchLength ? searchText[first] : 0;
+    const bool filter = key != 0 && std::strchr(kMarkBytes, key) == nullptr;
+    if (filter) SetFindKey(key);
     for (uint32_t n = start; n <= lineCount; ++n) {
+        bool found = !filter;
         // The line is formatted and upper-cased in one pass, which yields its length.
-        if (MatchAt(textBuf, FormatLineUpper(n), first)) {
+        const std::size_t length = filter ? FormatLineUpperFind(n, found) : FormatLineUpper(n);
+        if (found && MatchAt(textBuf, length, first)) {
             topLine = n;
             cursorRow = 2;
             return;
