@@ -7,19 +7,14 @@
 // passes over them. Larger blocks (the module table) go through malloc and
 // free. Under AddressSanitizer every block is its own malloc, so that an
 // overflow of one is still caught.
+// The fast path for small copies is inline in pc/heap.h.
+#include "pc/heap.h"
+
 #include <cstddef>
 #include <cstdlib>
 
 #include "pc/machine.h"
 #include "pc/pc.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define QUOREL_HEAP_PLAIN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QUOREL_HEAP_PLAIN 1
-#endif
-#endif
 
 #if defined(QUOREL_HEAP_PLAIN)
 
@@ -36,16 +31,21 @@ void FarReleaseSmall() {}
 
 #else
 
+namespace farheap {
+char* next = nullptr;
+char* limit = nullptr;
+}  // namespace farheap
+
 namespace {
-constexpr std::size_t kAlign = alignof(std::max_align_t);
-constexpr uint32_t kSmall = 4096;      // smaller blocks are carved
+using farheap::kAlign;
+using farheap::kSmall;
+using farheap::limit;
+using farheap::next;
 constexpr std::size_t kChunk = 65536;  // below glibc's mmap threshold
 constexpr std::size_t kHead = kAlign;  // each chunk starts with its link
 
 // The chunks, newest first; each one's first word points to the one before.
 char* chunks = nullptr;
-char* next = nullptr;  // first free byte of the newest chunk
-char* limit = nullptr;
 
 char* lastHit = nullptr;  // the chunk of the last carved block freed
 
@@ -63,9 +63,7 @@ bool InChunk(const void* block) {
 }
 }  // namespace
 
-void* FarMalloc(uint32_t size) {
-    if (size == 0 || !CurrentMachine().AllocAllowed()) return nullptr;
-    if (size >= kSmall) return std::malloc(size);
+void* farheap::CarveFromNewChunk(uint32_t size) {
     const std::size_t rounded = (size + kAlign - 1) & ~(kAlign - 1);
     if (static_cast<std::size_t>(limit - next) < rounded) {
         char* chunk = static_cast<char*>(std::malloc(kChunk));
@@ -75,6 +73,16 @@ void* FarMalloc(uint32_t size) {
         next = chunk + kHead;
         limit = chunk + kChunk;
     }
+    void* block = next;
+    next += rounded;
+    return block;
+}
+
+void* FarMalloc(uint32_t size) {
+    if (size == 0 || !CurrentMachine().AllocAllowed()) return nullptr;
+    if (size >= kSmall) return std::malloc(size);
+    const std::size_t rounded = (size + kAlign - 1) & ~(kAlign - 1);
+    if (static_cast<std::size_t>(limit - next) < rounded) return farheap::CarveFromNewChunk(size);
     void* block = next;
     next += rounded;
     return block;

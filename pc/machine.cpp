@@ -3,20 +3,15 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace {
-Machine* current = nullptr;
-}
+Machine* machine_detail::current = nullptr;
 
 void SetMachine(Machine* machine) {
-    current = machine;
+    machine_detail::current = machine;
 }
 
-Machine& CurrentMachine() {
-    if (current == nullptr) {
-        std::fputs("quorel: no machine installed\n", stderr);
-        std::abort();
-    }
-    return *current;
+void machine_detail::NoMachine() {
+    std::fputs("quorel: no machine installed\n", stderr);
+    std::abort();
 }
 
 KeyCode BiosReadKey() {

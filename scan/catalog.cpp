@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "pc/conout.h"
+#include "pc/heap.h"
 #include "pc/pc.h"
 #include "scan/libreader.h"
 #include "scan/scanner.h"
@@ -44,12 +45,12 @@ void SkipBytes(long count) {
 
 // The name that ReadName left in textBuf, in a heap block of its exact
 // length; nullptr when none is left. ReadName keeps the length, which
-// saves a strlen per name.
-char* CopyText() {
-    const std::size_t size = std::size_t{nameLength} + 1;
-    char* copy = static_cast<char*>(FarMalloc(static_cast<uint32_t>(size)));
-    if (copy != nullptr) std::memcpy(copy, textBuf, size);
-    return copy;
+// saves a strlen per name. A name has at most 64 characters, and both
+// textBuf and the reader's buffer have room for the heap's 16-byte copy
+// steps past them.
+inline char* CopyText() {
+    static_assert(kNameKept <= sizeof textBuf && kNameKept <= libreader::kPad);
+    return FarCopyText(NameSource(), nameLength);
 }
 
 // The question for a module that cannot be stored, unless I was answered
@@ -72,12 +73,12 @@ const char** CloseList(const char** names, uint16_t& count, const char* placehol
         names[0] = placeholder;
         count = 1;
     }
-    const char** list = static_cast<const char**>(FarMalloc(count * uint32_t{sizeof(char*)}));
+    const char** list = static_cast<const char**>(FarMallocInline(count * uint32_t{sizeof(char*)}));
     if (list == nullptr) return nullptr;
-    for (uint16_t i = 0; i < count; ++i) {
-        list[i] = names[i];
-        if (++total == 0) ConText(overflow);
-    }
+    std::memcpy(list, names, count * sizeof(char*));
+    // The total wraps at most once for one list (count is at most 1024).
+    if (uint32_t{total} + count > 0xFFFF) ConText(overflow);
+    total = static_cast<uint16_t>(total + count);
     return list;
 }
 }  // namespace
@@ -88,7 +89,7 @@ void NewObj() {
         LeaveOut("Too more .obj in this library.");
         return;
     }
-    OBJ* o = static_cast<OBJ*>(FarMalloc(sizeof(OBJ)));
+    OBJ* o = static_cast<OBJ*>(FarMallocInline(sizeof(OBJ)));
     if (o == nullptr) {
         LeaveOut("No memory for next .obj.");
         return;
@@ -106,6 +107,34 @@ void NewObj() {
     currentObj = o;
 }
 
+namespace {
+// An entry whose bytes the reader's buffer holds in full is read in place,
+// without a call per field: at most 64 name characters are kept, so
+// kExternInBuffer or kPublicInBuffer bytes hold any entry's kept name, its
+// other fields and textBuf's fixed-size copy. A read that came up short
+// leaves no bytes in the buffer until the next seek, so such an entry cannot
+// meet the end of the file. Other entries go field by field. Only the last
+// name read in place is put into textBuf (before the field-by-field path,
+// a message or the end of the record): it is what ReadName would have left
+// there, and the buffer still holds it then.
+constexpr std::ptrdiff_t kExternInBuffer = 1 + kNameKept + 2;      // + type index
+constexpr std::ptrdiff_t kPublicInBuffer = 1 + kNameKept + 2 + 2;  // + offset, type index
+
+// ReadName's work on an entry in the buffer at p: the name into textBuf and
+// nameLength, as ReadName leaves them.
+inline void NameInPlace(const unsigned char* p) {
+    const unsigned length = p[0];
+    std::memcpy(textBuf, p + 1, kNameKept);
+    textBuf[length] = 0;
+    nameLength = static_cast<uint16_t>(length);
+}
+
+// The bytes of an index field at p, which the buffer holds.
+inline unsigned IndexBytes(const unsigned char* p) {
+    return (p[0] & 0x80) != 0 ? 2 : 1;
+}
+}  // namespace
+
 void ReadPublics() {
     if (currentObj == nullptr) return;
     long unread = recLength;
@@ -116,44 +145,84 @@ void ReadPublics() {
         SkipBytes(2);  // frame number
         unread -= 2;
     }
+    const unsigned char* inPlace = nullptr;  // the last entry read in place
     while (unread > 2) {
-        unread -= ReadName();
-        SkipBytes(2);  // public offset
-        unread -= 2;
-        unread -= ReadIndex();  // type
-        // An entry that the end of the file cuts short is no name.
-        if (LibEof()) return;
+        const unsigned char* p = libreader::cur;
+        const char* name;
+        unsigned length;
+        if (libreader::end - p >= kPublicInBuffer && p[0] <= kNameKept) {
+            inPlace = p;
+            length = p[0];
+            name = reinterpret_cast<const char*>(p + 1);
+            const unsigned taken = 1 + length + 2 + IndexBytes(p + 1 + length + 2);
+            libreader::cur = p + taken;
+            unread -= taken;
+        } else {
+            if (inPlace != nullptr) NameInPlace(inPlace);
+            inPlace = nullptr;
+            unread -= ReadName();
+            SkipBytes(2);  // public offset
+            unread -= 2;
+            unread -= ReadIndex();  // type
+            // An entry that the end of the file cuts short is no name.
+            if (LibEof()) return;
+            name = NameSource();
+            length = nameLength;
+        }
         if (currentObj->pubCount == kNameLimit) {
+            if (inPlace != nullptr) NameInPlace(inPlace);
             ConPrintf("OBJ contain more than %u PUBLIC's\n", unsigned{kNameLimit});
             ProgramExit(1);
         }
-        const char* copy = CopyText();
+        const char* copy = FarCopyText(name, length);
         if (copy == nullptr) {
+            if (inPlace != nullptr) NameInPlace(inPlace);
             ConText("PubName not farmalloc()ed\n");
             ProgramExit(1);
         }
         PubName[currentObj->pubCount++] = copy;
     }
+    if (inPlace != nullptr) NameInPlace(inPlace);
 }
 
 void ReadExterns() {
     if (!showExtern || currentObj == nullptr) return;
     long unread = recLength;
+    const unsigned char* inPlace = nullptr;  // the last entry read in place
     while (unread > 2) {
-        unread -= ReadName();
-        unread -= ReadIndex();  // type
-        if (LibEof()) return;
+        const unsigned char* p = libreader::cur;
+        const char* name;
+        unsigned length;
+        if (libreader::end - p >= kExternInBuffer && p[0] <= kNameKept) {
+            inPlace = p;
+            length = p[0];
+            name = reinterpret_cast<const char*>(p + 1);
+            const unsigned taken = 1 + length + IndexBytes(p + 1 + length);
+            libreader::cur = p + taken;
+            unread -= taken;
+        } else {
+            if (inPlace != nullptr) NameInPlace(inPlace);
+            inPlace = nullptr;
+            unread -= ReadName();
+            unread -= ReadIndex();  // type
+            if (LibEof()) return;
+            name = NameSource();
+            length = nameLength;
+        }
         if (currentObj->extCount == kNameLimit) {
+            if (inPlace != nullptr) NameInPlace(inPlace);
             ConPrintf("OBJ contain more than %u EXTERN's\n", unsigned{kNameLimit});
             ProgramExit(1);
         }
-        const char* copy = CopyText();
+        const char* copy = FarCopyText(name, length);
         if (copy == nullptr) {
+            if (inPlace != nullptr) NameInPlace(inPlace);
             ConText("ExtName not farmalloc()ed\n");
             ProgramExit(1);
         }
         ExtName[currentObj->extCount++] = copy;
     }
+    if (inPlace != nullptr) NameInPlace(inPlace);
 }
 
 void EndObj() {

@@ -8,7 +8,7 @@
 #include "scan/startup.h"
 
 namespace libreader {
-unsigned char buffer[kSize];
+unsigned char buffer[kSize + kPad];
 const unsigned char* cur = buffer;
 const unsigned char* end = buffer;
 long base = 0;

@@ -12,7 +12,10 @@
 
 namespace libreader {
 inline constexpr std::size_t kSize = 65536;
-extern unsigned char buffer[kSize];
+// Bytes after the buffer's end that may be read (never used): whole 16-byte
+// copies of a name near the end stay inside the array.
+inline constexpr std::size_t kPad = 128;
+extern unsigned char buffer[kSize + kPad];
 extern const unsigned char* cur;  // next byte to read
 extern const unsigned char* end;  // end of the bytes in buffer
 extern long base;                 // file offset of buffer[0]

@@ -18,10 +18,10 @@ uint32_t dictOffset = 0;
 char textBuf[200];
 uint16_t nameLength = 0;
 uint8_t ignoreChosen = 0;
+const unsigned char* nameBytes = nullptr;
+long nameBase = 0;
 
 namespace {
-constexpr unsigned kNameKept = 64;
-
 // The 3-byte record header at the stream's position; false on a short read.
 bool ReadHeader() {
     unsigned char copy[3];
@@ -42,7 +42,9 @@ void ReadDictOffset() {
 }
 }  // namespace
 
-void DispatchRecord(uint8_t type) {
+namespace {
+// The record handler for each type; the other types are stepped over.
+inline void Dispatch(uint8_t type) {
     switch (type) {
         case 0x80:
             NewObj();
@@ -64,12 +66,34 @@ void DispatchRecord(uint8_t type) {
     }
 }
 
+// Moves to `pos` and reads the record header there; false on a short read.
+// Mostly the buffer holds the header: then it is read in place.
+inline bool HeaderAt(uint32_t pos) {
+    using namespace libreader;
+    const long at = static_cast<long>(pos) - base;
+    if (at >= 0 && (end - buffer) - at >= 3) {
+        const unsigned char* header = buffer + at;
+        cur = header + 3;
+        atEof = false;
+        recType = header[0];
+        recLength = static_cast<uint16_t>(header[1] | (header[2] << 8));
+        return true;
+    }
+    LibSeek(static_cast<long>(pos));
+    return ReadHeader();
+}
+}  // namespace
+
+void DispatchRecord(uint8_t type) {
+    Dispatch(type);
+}
+
 void ScanLibrary() {
     // The library is read through the scan's own buffer (scan/libreader.h),
     // so a record's seek and header read cost no library call.
     recPos = static_cast<uint32_t>(LibAttach());
     while (recPos < libLength) {
-        if (!ReadHeader()) return;
+        if (!HeaderAt(recPos)) return;
         if (recType == 0 && recLength == 0) {
             recPos = (recPos + 16) & ~uint32_t{15};  // fill: on to the next multiple of 16
         } else {
@@ -77,25 +101,25 @@ void ScanLibrary() {
                 if (debugTrace)
                     ConPrintf("%08lX %02X %04X\n", static_cast<unsigned long>(recPos),
                               static_cast<unsigned>(recType), static_cast<unsigned>(recLength));
-                DispatchRecord(recType);
+                Dispatch(recType);
                 if (recType == 0xF1) return;
                 recPos = recPos + 3 + recLength;
                 if (recType != 0x8A && recType != 0xF0) break;
                 // After a module or the header: a record right here, or the
                 // fill up to the next multiple of 16.
-                LibSeek(static_cast<long>(recPos));
-                if (!ReadHeader()) return;
+                if (!HeaderAt(recPos)) return;
                 if (recType != 0 && recLength != 0) continue;
                 recPos = (recPos + 15) & ~uint32_t{15};
                 break;
             }
         }
-        LibSeek(static_cast<long>(recPos));
-        recPos = static_cast<uint32_t>(LibTell());
     }
+    LibSeek(static_cast<long>(recPos));
 }
 
-uint16_t ReadName() {
+// A name near the end of the buffer or longer than the part kept.
+uint16_t ReadNameSlow() {
+    nameBytes = nullptr;
     const int length = LibGetc();
     if (length == EOF) {
         textBuf[0] = 0;

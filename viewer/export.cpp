@@ -19,9 +19,9 @@
 
 namespace {
 
-// The report stream's buffer. The default one of a block (4 KB) made one
-// write system call per 4 KB, which cost more than formatting the lines;
-// glibc sizes a buffer it allocates itself by the block, so it is given one.
+// The report's buffer: lines are gathered here and written in blocks, since
+// the C library's path for each short write cost more than formatting the
+// line. It holds whole lines only, so a block ends on a line end.
 char reportBuffer[64 * 1024];
 
 // Whether `name` is the library itself, which must never be opened for
@@ -81,22 +81,20 @@ void WriteReport() {
     if (IsLibrary(name.c_str()) || !ConfirmOverwrite(name.c_str())) return;
     FILE* out = std::fopen(name.c_str(), "wb");
     if (out == nullptr) return;
-    std::setvbuf(out, reportBuffer, _IOFBF, sizeof reportBuffer);
-    // Per line one write of the text and its line end, 13 and 10 put after
-    // the text in textBuf (which has room): glibc's path for a short write
-    // costs about as much as the formatting, so one write a line instead of
-    // a write and two byte writes.
-    // The zero goes back after the write. The stream is locked once for the
-    // loop: glibc's locked calls take and drop the lock on every call.
-    flockfile(out);
+    std::setvbuf(out, nullptr, _IONBF, 0);  // the blocks go straight to the file
+    size_t used = 0;
     for (uint32_t n = 1; n <= lineCount; ++n) {
+        if (sizeof reportBuffer - used < sizeof textBuf + 2) {
+            std::fwrite(reportBuffer, 1, used, out);
+            used = 0;
+        }
         const size_t length = FormatLineLength(n);
-        textBuf[length] = 13;
-        textBuf[length + 1] = 10;
-        fwrite_unlocked(textBuf, 1, length + 2, out);
-        textBuf[length] = 0;
+        std::memcpy(reportBuffer + used, textBuf, length);
+        reportBuffer[used + length] = 13;
+        reportBuffer[used + length + 1] = 10;
+        used += length + 2;
     }
-    funlockfile(out);
+    std::fwrite(reportBuffer, 1, used, out);
     std::fclose(out);
 }
 
