@@ -146,7 +146,7 @@ std::string Terminal::StartBytes(bool again) const {
     s += "\x1b[?2004h\x1b[?1004h";
     // Kitty keyboard support is asked once; the device attributes request
     // after it is answered by every terminal, so a missing answer is known.
-    s += (again ? (kittyPushed_ ? "\x1b[>11u" : "") : "\x1b[?u\x1b[c");
+    s += (again ? (kittyPushed_ ? "\x1b[>15u" : "") : "\x1b[?u\x1b[c");
     if (win32Input_) s += "\x1b[?9001h";
     return s;
 }
@@ -263,13 +263,14 @@ void Terminal::Look() {
     if (news.resized || news.continued) Measure();
     Pump(0);
     if (input_.kittySupported && !kittyPushed_) {
-        // Flags 1|2|8: disambiguated keys, press and release events, all keys
-        // as escape codes, so that modifier keys report themselves. The reset
+        // Flags 1|2|4|8: disambiguated keys, press and release events, the
+        // keys of the base layout (so Ctrl+S works on a Cyrillic layout too),
+        // all keys as escape codes, so that modifier keys report themselves. The reset
         // bytes hold the pop before the push is sent, so that a signal right
         // after it cannot leave the flags on (a pop of nothing is harmless).
         kittyPushed_ = true;
         SetResetBytes(ModesOffBytes() + ScreenBackBytes());
-        Send("\x1b[>11u");
+        Send("\x1b[>15u");
     }
 }
 

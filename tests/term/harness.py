@@ -351,7 +351,7 @@ class Quorel:
         for mode in (1000, 1002, 1003, 1004, 1006, 2004, 9001):
             if m.get(mode, False):
                 problems.append("mode %d still on" % mode)
-        if self.kitty and self.screen.seen.count("\x1b[>11u") != self.screen.seen.count("\x1b[<u"):
+        if self.kitty and self.screen.seen.count("\x1b[>15u") != self.screen.seen.count("\x1b[<u"):
             problems.append("kitty flags pushed and popped unevenly")
         after = termios.tcgetattr(self.slave)
         if after[:6] != self.before[:6]:

@@ -13,7 +13,7 @@ binary, lib = args()
 q = Quorel([binary, lib], kitty=True)
 try:
     q.wait_text(24, MAIN_BAR)
-    q.wait_for(lambda s: "\x1b[>11u" in s.seen, what="kitty flags pushed")
+    q.wait_for(lambda s: "\x1b[>15u" in s.seen, what="kitty flags pushed")
     q.send(b"\x1b[57443;3u")  # left Alt pressed
     q.wait_text(24, ALT_BAR)
     q.wait_for(lambda s: any("Alt+X" in s.text(r) for r in range(25)), what="Alt help")

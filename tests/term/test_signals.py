@@ -15,7 +15,7 @@ for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT, signal.SIGQUIT, signal
     try:
         q.wait_text(24, " 1Help")
         q.wait_text(0, "Record 1 /")
-        q.wait_for(lambda s: "\x1b[>11u" in s.seen, what="kitty flags pushed")
+        q.wait_for(lambda s: "\x1b[>15u" in s.seen, what="kitty flags pushed")
         check(q.screen.modes.get(1049) and q.screen.modes.get(1000), name + ": terminal taken")
         q.signal(sig)
         code = q.wait_exit(2.0)
