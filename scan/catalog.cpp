@@ -133,6 +133,25 @@ inline void NameInPlace(const unsigned char* p) {
 inline unsigned IndexBytes(const unsigned char* p) {
     return (p[0] & 0x80) != 0 ? 2 : 1;
 }
+
+// Stores one name of the current module in `names`: the 1025th name ends the
+// program, and so does a copy that cannot be had. `inPlace` is the entry last
+// read in place, whose name textBuf must hold before any message.
+inline void StoreName(const char** names, uint16_t& count, const char* name, unsigned length,
+                      const unsigned char* inPlace, const char* kind, const char* noMemory) {
+    if (count == kNameLimit) {
+        if (inPlace != nullptr) NameInPlace(inPlace);
+        ConPrintf("OBJ contain more than %u %s's\n", unsigned{kNameLimit}, kind);
+        ProgramExit(1);
+    }
+    const char* copy = FarCopyText(name, length);
+    if (copy == nullptr) {
+        if (inPlace != nullptr) NameInPlace(inPlace);
+        ConText(noMemory);
+        ProgramExit(1);
+    }
+    names[count++] = copy;
+}
 }  // namespace
 
 void ReadPublics() {
@@ -169,18 +188,8 @@ void ReadPublics() {
             name = NameSource();
             length = nameLength;
         }
-        if (currentObj->pubCount == kNameLimit) {
-            if (inPlace != nullptr) NameInPlace(inPlace);
-            ConPrintf("OBJ contain more than %u PUBLIC's\n", unsigned{kNameLimit});
-            ProgramExit(1);
-        }
-        const char* copy = FarCopyText(name, length);
-        if (copy == nullptr) {
-            if (inPlace != nullptr) NameInPlace(inPlace);
-            ConText("PubName not farmalloc()ed\n");
-            ProgramExit(1);
-        }
-        PubName[currentObj->pubCount++] = copy;
+        StoreName(PubName, currentObj->pubCount, name, length, inPlace, "PUBLIC",
+                  "PubName not farmalloc()ed\n");
     }
     if (inPlace != nullptr) NameInPlace(inPlace);
 }
@@ -209,18 +218,8 @@ void ReadExterns() {
             name = NameSource();
             length = nameLength;
         }
-        if (currentObj->extCount == kNameLimit) {
-            if (inPlace != nullptr) NameInPlace(inPlace);
-            ConPrintf("OBJ contain more than %u EXTERN's\n", unsigned{kNameLimit});
-            ProgramExit(1);
-        }
-        const char* copy = FarCopyText(name, length);
-        if (copy == nullptr) {
-            if (inPlace != nullptr) NameInPlace(inPlace);
-            ConText("ExtName not farmalloc()ed\n");
-            ProgramExit(1);
-        }
-        ExtName[currentObj->extCount++] = copy;
+        StoreName(ExtName, currentObj->extCount, name, length, inPlace, "EXTERN",
+                  "ExtName not farmalloc()ed\n");
     }
     if (inPlace != nullptr) NameInPlace(inPlace);
 }
