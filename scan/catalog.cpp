@@ -110,15 +110,14 @@ void NewObj() {
 namespace {
 // An entry whose bytes the reader's buffer holds in full is read in place,
 // without a call per field: at most 64 name characters are kept, so
-// kExternInBuffer or kPublicInBuffer bytes hold any entry's kept name, its
+// kEntryInBuffer bytes (and a public's 2 offset bytes) hold any entry's kept name, its
 // other fields and textBuf's fixed-size copy. A read that came up short
 // leaves no bytes in the buffer until the next seek, so such an entry cannot
 // meet the end of the file. Other entries go field by field. Only the last
 // name read in place is put into textBuf (before the field-by-field path,
 // a message or the end of the record): it is what ReadName would have left
 // there, and the buffer still holds it then.
-constexpr std::ptrdiff_t kExternInBuffer = 1 + kNameKept + 2;      // + type index
-constexpr std::ptrdiff_t kPublicInBuffer = 1 + kNameKept + 2 + 2;  // + offset, type index
+constexpr std::ptrdiff_t kEntryInBuffer = 1 + kNameKept + 2;  // + type index
 
 // ReadName's work on an entry in the buffer at p: the name into textBuf and
 // nameLength, as ReadName leaves them.
@@ -154,6 +153,46 @@ inline void StoreName(const char** names, uint16_t& count, const char* name, uns
 }
 }  // namespace
 
+namespace {
+// The entries of a PUBDEF or EXTDEF, up to the stop rule: a name, `offsetBytes`
+// bytes (a public's offset; none for an external) and a type index each,
+// stored in `names`. `unread` counts the record's bytes still to read.
+void ReadEntries(long unread, unsigned offsetBytes, const char** names, uint16_t& count,
+                 const char* kind, const char* noMemory) {
+    const std::ptrdiff_t inBuffer = kEntryInBuffer + offsetBytes;
+    const unsigned char* inPlace = nullptr;  // the last entry read in place
+    while (unread > 2) {
+        const unsigned char* p = libreader::cur;
+        const char* name;
+        unsigned length;
+        if (libreader::end - p >= inBuffer && p[0] <= kNameKept) {
+            inPlace = p;
+            length = p[0];
+            name = reinterpret_cast<const char*>(p + 1);
+            const unsigned fields = 1 + length + offsetBytes;
+            const unsigned taken = fields + IndexBytes(p + fields);
+            libreader::cur = p + taken;
+            unread -= taken;
+        } else {
+            if (inPlace != nullptr) NameInPlace(inPlace);
+            inPlace = nullptr;
+            unread -= ReadName();
+            if (offsetBytes != 0) {
+                SkipBytes(offsetBytes);  // a public's offset
+                unread -= offsetBytes;
+            }
+            unread -= ReadIndex();  // type
+            // An entry that the end of the file cuts short is no name.
+            if (LibEof()) return;
+            name = NameSource();
+            length = nameLength;
+        }
+        StoreName(names, count, name, length, inPlace, kind, noMemory);
+    }
+    if (inPlace != nullptr) NameInPlace(inPlace);
+}
+}  // namespace
+
 void ReadPublics() {
     if (currentObj == nullptr) return;
     long unread = recLength;
@@ -164,64 +203,13 @@ void ReadPublics() {
         SkipBytes(2);  // frame number
         unread -= 2;
     }
-    const unsigned char* inPlace = nullptr;  // the last entry read in place
-    while (unread > 2) {
-        const unsigned char* p = libreader::cur;
-        const char* name;
-        unsigned length;
-        if (libreader::end - p >= kPublicInBuffer && p[0] <= kNameKept) {
-            inPlace = p;
-            length = p[0];
-            name = reinterpret_cast<const char*>(p + 1);
-            const unsigned taken = 1 + length + 2 + IndexBytes(p + 1 + length + 2);
-            libreader::cur = p + taken;
-            unread -= taken;
-        } else {
-            if (inPlace != nullptr) NameInPlace(inPlace);
-            inPlace = nullptr;
-            unread -= ReadName();
-            SkipBytes(2);  // public offset
-            unread -= 2;
-            unread -= ReadIndex();  // type
-            // An entry that the end of the file cuts short is no name.
-            if (LibEof()) return;
-            name = NameSource();
-            length = nameLength;
-        }
-        StoreName(PubName, currentObj->pubCount, name, length, inPlace, "PUBLIC",
-                  "PubName not farmalloc()ed\n");
-    }
-    if (inPlace != nullptr) NameInPlace(inPlace);
+    ReadEntries(unread, 2, PubName, currentObj->pubCount, "PUBLIC", "PubName not farmalloc()ed\n");
 }
 
 void ReadExterns() {
     if (!showExtern || currentObj == nullptr) return;
-    long unread = recLength;
-    const unsigned char* inPlace = nullptr;  // the last entry read in place
-    while (unread > 2) {
-        const unsigned char* p = libreader::cur;
-        const char* name;
-        unsigned length;
-        if (libreader::end - p >= kExternInBuffer && p[0] <= kNameKept) {
-            inPlace = p;
-            length = p[0];
-            name = reinterpret_cast<const char*>(p + 1);
-            const unsigned taken = 1 + length + IndexBytes(p + 1 + length);
-            libreader::cur = p + taken;
-            unread -= taken;
-        } else {
-            if (inPlace != nullptr) NameInPlace(inPlace);
-            inPlace = nullptr;
-            unread -= ReadName();
-            unread -= ReadIndex();  // type
-            if (LibEof()) return;
-            name = NameSource();
-            length = nameLength;
-        }
-        StoreName(ExtName, currentObj->extCount, name, length, inPlace, "EXTERN",
-                  "ExtName not farmalloc()ed\n");
-    }
-    if (inPlace != nullptr) NameInPlace(inPlace);
+    ReadEntries(recLength, 0, ExtName, currentObj->extCount, "EXTERN",
+                "ExtName not farmalloc()ed\n");
 }
 
 void EndObj() {
