@@ -15,10 +15,10 @@ std::array<uint16_t, 256> linetext::keyTable{};
 
 namespace {
 
-// Copies text into textBuf from position at, keeping room for the final zero;
-// returns the position after it.
-size_t Put(size_t at, const char* text) {
-    for (; *text != 0 && at + 1 < sizeof textBuf; ++text) textBuf[at++] = *text;
+// Copies text to out + at, keeping room for the final zero in textBuf's
+// 200 bytes; returns the position after it.
+size_t Put(char* out, size_t at, const char* text) {
+    for (; *text != 0 && at + 1 < sizeof textBuf; ++text) out[at++] = *text;
     return at;
 }
 
@@ -32,12 +32,12 @@ uint16_t ModuleSize(uint16_t m) {
 
 // The detail form's padding and size after a module name ending at `at`;
 // returns the length. Kept out of line, away from the name lines' path.
-size_t linetext::PutSize(size_t at, uint16_t m) {
-    while (at < kDetailWidth) textBuf[at++] = ' ';
+size_t linetext::PutSize(char* out, size_t at, uint16_t m) {
+    while (at < kDetailWidth) out[at++] = ' ';
     char size[8];
     std::snprintf(size, sizeof size, " %5u", static_cast<unsigned>(ModuleSize(m)));
-    at = Put(at, size);  // blanks and digits: nothing to upper-case
-    textBuf[at] = 0;
+    at = Put(out, at, size);  // blanks and digits: nothing to upper-case
+    out[at] = 0;
     return at;
 }
 

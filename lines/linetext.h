@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -16,8 +17,10 @@ extern uint8_t showDetail;  // module lines carry the module's size
 extern uint16_t showClass;  // public names keep their class prefix
 
 void FormatLine(uint32_t n);
-// FormatLine that also returns the text's length, for the report.
-inline size_t FormatLineLength(uint32_t n);
+// FormatLine into `out` (room for textBuf's 200 bytes) instead of textBuf,
+// for the report; returns the text's length. Bytes after its zero, up to the
+// room, may be overwritten.
+inline size_t FormatLineTo(uint32_t n, char* out);
 // FormatLine with the letters a to z of the text turned into A to Z in the
 // same pass, as the search wants them; returns the text's length.
 size_t FormatLineUpper(uint32_t n);
@@ -66,6 +69,17 @@ inline constexpr auto kUpper = [] {
 // every line) the copy stops at the zero only.
 extern std::array<uint16_t, 256> keyTable;
 
+// A word's zero-byte flags: 0x80 in each byte that is zero; bytes after the
+// first zero may be flagged too.
+inline uint64_t ZeroFlags(uint64_t word) {
+    return (word - 0x0101010101010101u) & ~word & 0x8080808080808080u;
+}
+
+// The index of the first zero byte of a little-endian word, from its flags.
+inline size_t ZeroIndex(uint64_t zeros) {
+    return static_cast<size_t>(std::countr_zero(zeros)) / 8;
+}
+
 // The byte c as copied, and for Copy::Find the stop flag 0x100.
 template <Copy How>
 [[gnu::always_inline]] inline unsigned Map(char c) {
@@ -75,13 +89,30 @@ template <Copy How>
     return keyTable[u];
 }
 
-// Copies a name with its zero into textBuf from position at; returns the
-// position of the zero. Names are at most 64 bytes, so the copy stays well
-// inside textBuf and needs no bound test. With Copy::Find, `found` is set
-// when the key occurs in the name: the search's cheap first test.
+// Copies a name with its zero to out + at; returns the position of the zero.
+// Names are at most 64 bytes, so the copy stays well inside the room of
+// textBuf (200 bytes) and needs no bound test. With Copy::Find, `found` is
+// set when the key occurs in the name: the search's cheap first test.
 template <Copy How>
-[[gnu::always_inline]] inline size_t PutName(size_t at, const char* name, bool& found) {
-    char* out = textBuf + at;
+[[gnu::always_inline]] inline size_t PutName(char* base, size_t at, const char* name, bool& found) {
+    char* out = base + at;
+    if (How == Copy::Plain && std::endian::native == std::endian::little &&
+        reinterpret_cast<uintptr_t>(name) % 16 == 0) {
+        // Sixteen bytes a step, as two words: a name fills a whole number of
+        // 16 bytes from a multiple of 16 (scan/catalog.h), so the step that
+        // holds the zero lies inside it. The bytes after the zero go along;
+        // the caller writes over them.
+        for (size_t k = 0;; k += 16) {
+            uint64_t low, high;
+            std::memcpy(&low, name + k, 8);
+            std::memcpy(&high, name + k + 8, 8);
+            std::memcpy(out + k, &low, 8);
+            std::memcpy(out + k + 8, &high, 8);
+            const uint64_t zerosLow = ZeroFlags(low), zerosHigh = ZeroFlags(high);
+            if ((zerosLow | zerosHigh) != 0)
+                return at + k + (zerosLow != 0 ? ZeroIndex(zerosLow) : 8 + ZeroIndex(zerosHigh));
+        }
+    }
     // One byte: copied (its zero too); true where the copy stops.
     auto step = [&](size_t k) {
         const unsigned v = Map<How>(name[k]);
@@ -109,7 +140,7 @@ template <Copy How>
     // spares the loop keeping each byte for it.)
     if (How == Copy::Find && name[k] != 0) {
         found = true;
-        return PutName<Copy::Upper>(at + k + 1, name + k + 1, found);
+        return PutName<Copy::Upper>(base, at + k + 1, name + k + 1, found);
     }
     return at + k;
 }
@@ -123,36 +154,36 @@ inline const char* PublicName(const char* name) {
 
 // The detail form's padding and size after a module name ending at `at`;
 // returns the length. Out of line, away from the name lines' path.
-[[gnu::noinline]] size_t PutSize(size_t at, uint16_t m);
+[[gnu::noinline]] size_t PutSize(char* out, size_t at, uint16_t m);
 
-// FormatLine, copying the names as How says; returns the length. With
+// FormatLine into out, copying the names as How says; returns the length. With
 // Copy::Find, `found` tells whether the key may occur in the text: set when
 // it is in the name, and always for the detail form's padding and size.
 template <Copy How>
-[[gnu::always_inline]] inline size_t Format(uint32_t n, bool& found) {
+[[gnu::always_inline]] inline size_t Format(uint32_t n, bool& found, char* out = textBuf) {
     const LineEntry e = LineList[n - 1];
     const OBJ& o = *obj[e.module];
     const uint16_t i = e.code & 0x0FFF;
 
     if (e.code & 0x8000) {
-        std::memcpy(textBuf, i + 1 == o.pubCount ? kPublicLast.text : kPublicBranch.text, 8);
-        return PutName<How>(kPublicMark, PublicName(o.pubList[i]), found);
+        std::memcpy(out, i + 1 == o.pubCount ? kPublicLast.text : kPublicBranch.text, 8);
+        return PutName<How>(out, kPublicMark, PublicName(o.pubList[i]), found);
     }
     if (e.code & 0x4000) {
-        std::memcpy(textBuf, i + 1 == o.extCount ? kExternLast.text : kExternBranch.text, 8);
-        return PutName<How>(kExternMark, o.extList[i], found);
+        std::memcpy(out, i + 1 == o.extCount ? kExternLast.text : kExternBranch.text, 8);
+        return PutName<How>(out, kExternMark, o.extList[i], found);
     }
-    const size_t at = PutName<How>(0, o.name, found);
+    const size_t at = PutName<How>(out, 0, o.name, found);
     if (showDetail == 0) return at;
     found = true;
-    return PutSize(at, e.module);
+    return PutSize(out, at, e.module);
 }
 
 }  // namespace linetext
 
-[[gnu::always_inline]] inline size_t FormatLineLength(uint32_t n) {
+[[gnu::always_inline]] inline size_t FormatLineTo(uint32_t n, char* out) {
     bool unused = false;
-    return linetext::Format<linetext::Copy::Plain>(n, unused);
+    return linetext::Format<linetext::Copy::Plain>(n, unused, out);
 }
 
 [[gnu::always_inline]] inline size_t FormatLineUpperFind(uint32_t n, bool& found) {

@@ -46,15 +46,20 @@ inline void* FarMallocInline(uint32_t size) {
 #endif
 }
 
-// FarMalloc of `length` + 1 bytes holding the `length` characters at `text`
-// and a zero; nullptr when the allocation fails. `length` is below kSmall,
+// FarMalloc of `length` + 1 bytes (rounded up to a whole number of 16)
+// holding the `length` characters at `text` and a zero; nullptr when the
+// allocation fails. `length` is below kSmall,
 // and `text` must be readable for `length` rounded up to 16 bytes: the copy
 // is made in 16-byte steps, which the carved block's rounding leaves room for.
 inline char* FarCopyText(const char* text, uint32_t length) {
 #if defined(QUOREL_HEAP_PLAIN)
-    char* block = static_cast<char*>(FarMalloc(length + 1));
+    // A whole number of 16 bytes, zero-filled after the text, as a carved
+    // block has: the line text reads names in aligned words.
+    const uint32_t rounded = (length + 16) & ~uint32_t{15};
+    char* block = static_cast<char*>(FarMalloc(rounded));
     if (block == nullptr) return nullptr;
     std::memcpy(block, text, length);
+    std::memset(block + length, 0, rounded - length);
 #else
     using namespace farheap;
     static_assert(kAlign % 16 == 0);

@@ -22,8 +22,10 @@ const char* ExtName[kNameLimit];
 OBJ* currentObj = nullptr;
 
 namespace {
-constexpr char kNoPublic[] = "No PUBLIC names";
-constexpr char kNoExtern[] = "No EXTERN names";
+// Aligned and 16 bytes long, as a name's heap block is (scan/catalog.h).
+alignas(16) constexpr char kNoPublic[] = "No PUBLIC names";
+alignas(16) constexpr char kNoExtern[] = "No EXTERN names";
+static_assert(sizeof kNoPublic == 16 && sizeof kNoExtern == 16);
 
 // An OMF index field: one byte, or two when the first has its high bit set.
 // Returns the bytes consumed; the value goes to *value when asked for.

@@ -19,10 +19,13 @@
 
 namespace {
 
-// The report's buffer: lines are gathered here and written in blocks, since
-// the C library's path for each short write cost more than formatting the
-// line. It holds whole lines only, so a block ends on a line end.
-char reportBuffer[64 * 1024];
+// The report's buffer: lines are formatted straight into it and written in
+// blocks of whole lines, since the C library's path for each short write cost
+// more than formatting the line, and each write call costs the file system
+// about as much as formatting a thousand lines. A full list of lines of
+// names of 64 characters takes less than 1 MB, so a report is mostly written
+// with one call. Its pages are touched only as far as a report reaches.
+char reportBuffer[1024 * 1024];
 
 // Whether `name` is the library itself, which must never be opened for
 // writing: "wb" would empty it before a byte was copied. A library opened
@@ -88,8 +91,7 @@ void WriteReport() {
             std::fwrite(reportBuffer, 1, used, out);
             used = 0;
         }
-        const size_t length = FormatLineLength(n);
-        std::memcpy(reportBuffer + used, textBuf, length);
+        const size_t length = FormatLineTo(n, reportBuffer + used);
         reportBuffer[used + length] = 13;
         reportBuffer[used + length + 1] = 10;
         used += length + 2;
