@@ -38,6 +38,15 @@ std::string Path(const char* name) {
     return dir + "/" + name;
 }
 
+bool ReadWhole(const std::string& path, std::vector<unsigned char>& bytes) {
+    FILE* in = std::fopen(path.c_str(), "rb");
+    if (in == nullptr) return false;
+    unsigned char block[65536];
+    for (size_t got; (got = std::fread(block, 1, sizeof block, in)) > 0;)
+        bytes.insert(bytes.end(), block, block + got);
+    return std::fclose(in) == 0;
+}
+
 // Frees the catalogue's blocks, which the program itself never frees, so
 // that repeated scans do not pile up memory: the large ones one by one, the
 // small ones (carved from the heap's chunks) all at once.
@@ -102,6 +111,38 @@ void BM_ReadFile(benchmark::State& state, const char* name) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * buffer.size()));
 }
 
+// The least a scan's walk can cost: the library's image in memory (read
+// before the timing) stepped through record by record, the fill between
+// modules skipped as the scan does, no record handled. Not a target: with
+// ReadFile it is the floor under the scan's ratio.
+void BM_WalkRecords(benchmark::State& state, const char* name) {
+    std::vector<unsigned char> image;
+    if (!ReadWhole(Path(name), image)) {
+        state.SkipWithError("cannot read the library");
+        return;
+    }
+    const size_t size = image.size();
+    for (auto _ : state) {
+        size_t pos = 0;
+        uint32_t records = 0;
+        while (pos + 3 <= size) {
+            const unsigned type = image[pos];
+            const unsigned length = image[pos + 1] | (image[pos + 2] << 8);
+            if (type == 0 && length == 0) {
+                pos = (pos + 16) & ~size_t{15};
+                continue;
+            }
+            ++records;
+            if (type == 0xF1) break;
+            pos += 3 + length;
+            if ((type == 0x8A || type == 0xF0) && pos + 3 <= size &&
+                (image[pos] == 0 || (image[pos + 1] | image[pos + 2]) == 0))
+                pos = (pos + 15) & ~size_t{15};
+        }
+        benchmark::DoNotOptimize(records);
+    }
+}
+
 void BM_ScanCatalogue(benchmark::State& state, const char* name, bool externs) {
     const std::string path = Path(name);
     FreeCatalogue();
@@ -144,6 +185,15 @@ std::string ReportBytes() {
         bytes += "\r\n";
     }
     return bytes;
+}
+
+bool CopyFile(const std::string& from, const std::string& to) {
+    std::vector<unsigned char> bytes;
+    if (!ReadWhole(from, bytes)) return false;
+    FILE* out = std::fopen(to.c_str(), "wb");
+    if (out == nullptr) return false;
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    return std::fclose(out) == 0 && ok;
 }
 
 std::string ReportPath() {
@@ -249,6 +299,15 @@ bool PrintRatio(const RatioReporter& rep, const char* label, const std::string& 
     return ok;
 }
 
+// The floor of a scan as a ratio to the read: (read + walk) / read.
+void PrintFloor(const RatioReporter& rep, const char* label, const std::string& read,
+                const std::string& walk) {
+    const auto r = rep.seconds.find(read), w = rep.seconds.find(walk);
+    if (r == rep.seconds.end() || w == rep.seconds.end()) return;
+    std::printf("%-44s read %7.1f us + walk %7.1f us  floor ratio %.2f\n", label, r->second * 1e6,
+                w->second * 1e6, (r->second + w->second) / r->second);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -265,6 +324,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     machine = &FreshMachine();
+    // The largest of the real libraries beside the project, when it is there.
+    const std::string maths = std::string(QUOREL_SHARED_LIBS) + "/maths.lib";
+    const bool haveMaths = CopyFile(maths, Path("maths.lib"));
+    if (!haveMaths) std::printf("%s is missing: the real library is not measured\n", maths.c_str());
 
     const int reps = 5;
     auto reg = [&](const std::string& name, auto fn) {
@@ -285,8 +348,15 @@ int main(int argc, char** argv) {
     reg("ReadFile/real", [](benchmark::State& s) { BM_ReadFile(s, "real.lib"); });
     reg("ScanCatalogue/real/e", [](benchmark::State& s) { BM_ScanCatalogue(s, "real.lib", true); });
     reg("ScanCatalogue/real", [](benchmark::State& s) { BM_ScanCatalogue(s, "real.lib", false); });
+    reg("WalkRecords/real", [](benchmark::State& s) { BM_WalkRecords(s, "real.lib"); });
+    if (haveMaths) {
+        reg("ReadFile/maths", [](benchmark::State& s) { BM_ReadFile(s, "maths.lib"); });
+        reg("ScanCatalogue/maths/e",
+            [](benchmark::State& s) { BM_ScanCatalogue(s, "maths.lib", true); });
+    }
     reg("ReadFile/full", [](benchmark::State& s) { BM_ReadFile(s, "full.lib"); });
     reg("ScanCatalogue/full/e", [](benchmark::State& s) { BM_ScanCatalogue(s, "full.lib", true); });
+    reg("WalkRecords/full", [](benchmark::State& s) { BM_WalkRecords(s, "full.lib"); });
 
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
@@ -309,8 +379,18 @@ int main(int argc, char** argv) {
         all &= PrintRatio(reporter, label.c_str(), path, "FwriteReport/12287", 2);
     }
     std::printf("%s\n", all ? "all targets ok" : "some targets MISSED");
+    std::printf(
+        "\nThe floor under the scan's ratio (no target): one read, then the\n"
+        "records stepped through in memory with nothing stored:\n");
+    PrintFloor(reporter, "1200 modules", "ReadFile/real", "WalkRecords/real");
+    PrintFloor(reporter, "16000 modules", "ReadFile/full", "WalkRecords/full");
+    if (haveMaths) {
+        std::printf("\nA real library, for comparison (no target):\n");
+        PrintRatio(reporter, "scan+catalogue /e, maths.lib vs fread", "ScanCatalogue/maths/e",
+                   "ReadFile/maths", 3);
+    }
 
-    for (const char* name : {"real.lib", "full.lib", "lines.lib", "lines.rep"})
+    for (const char* name : {"real.lib", "full.lib", "lines.lib", "lines.rep", "maths.lib"})
         unlink(Path(name).c_str());
     rmdir(dir.c_str());
     return all ? 0 : 1;
