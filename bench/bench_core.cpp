@@ -4,7 +4,10 @@
 //
 //   bench_core [Google Benchmark flags]
 //
-// After the table, one line per target: "ratio X.XX <= N: ok" or "MISSED".
+// The repetitions of all benchmarks run in a random interleaved order, so
+// that a burst of load on the shared machine falls on paths and baselines
+// alike instead of on one benchmark's run (--benchmark_enable_random_
+// interleaving=false turns that off). After the table, one line per target: "ratio X.XX <= N: ok" or "MISSED".
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -329,7 +332,7 @@ int main(int argc, char** argv) {
     const bool haveMaths = CopyFile(maths, Path("maths.lib"));
     if (!haveMaths) std::printf("%s is missing: the real library is not measured\n", maths.c_str());
 
-    const int reps = 5;
+    const int reps = 9;
     auto reg = [&](const std::string& name, auto fn) {
         benchmark::RegisterBenchmark(name.c_str(), fn)
             ->Unit(benchmark::kMicrosecond)
@@ -358,7 +361,12 @@ int main(int argc, char** argv) {
     reg("ScanCatalogue/full/e", [](benchmark::State& s) { BM_ScanCatalogue(s, "full.lib", true); });
     reg("WalkRecords/full", [](benchmark::State& s) { BM_WalkRecords(s, "full.lib"); });
 
-    benchmark::Initialize(&argc, argv);
+    // Interleaving first, so that a flag given on the command line wins.
+    std::vector<char*> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave);
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     FreeCatalogue();

@@ -12,6 +12,9 @@ uint16_t showClass = 0;
 using namespace linetext;
 
 std::array<uint16_t, 256> linetext::keyTable{};
+uint64_t linetext::keyWord = 0;
+uint64_t linetext::otherKeyWord = 0;
+bool linetext::keyNone = true;
 
 namespace {
 
@@ -52,10 +55,16 @@ size_t FormatLineUpper(uint32_t n) {
 }
 
 void SetFindKey(char key) {
+    unsigned found[2] = {0, 0}, count = 0;
     for (unsigned c = 0; c < 256; ++c) {
-        const bool stop = c == 0 || kUpper[c] == static_cast<unsigned char>(key);
-        keyTable[c] = static_cast<uint16_t>(kUpper[c] | (stop ? 0x100 : 0));
+        const bool isKey = kUpper[c] == static_cast<unsigned char>(key);
+        keyTable[c] = static_cast<uint16_t>(kUpper[c] | (c == 0 || isKey ? 0x100 : 0));
+        if (isKey && c != 0 && count < 2) found[count++] = c;
     }
+    // At most two bytes upper-case to one: the capital and its small letter.
+    keyNone = count == 0;
+    keyWord = 0x0101010101010101u * found[0];
+    otherKeyWord = 0x0101010101010101u * (count == 2 ? found[1] : found[0]);
 }
 
 void PaintLine() {

@@ -31,6 +31,10 @@ size_t FormatLineUpper(uint32_t n);
 // marks before the name are not looked at. `found` is left as it was otherwise.
 void SetFindKey(char key);
 inline size_t FormatLineUpperFind(uint32_t n, bool& found);
+// After SetFindKey: false only when FormatLineUpperFind(n, found) would leave
+// `found` unset, so that the search passes over such a line (nearly every
+// line) without formatting it.
+inline bool LineMayHoldKey(uint32_t n);
 void PaintLine();
 
 // The formatting itself, inline here so that the search's loop has it
@@ -68,6 +72,12 @@ inline constexpr auto kUpper = [] {
 // thus upper-cases and tests both, and in a line without the key (nearly
 // every line) the copy stops at the zero only.
 extern std::array<uint16_t, 256> keyTable;
+
+// The bytes that upper-case to the key, each repeated in a word (the same
+// byte twice when only one does), for reading names a word at a time;
+// keyNone when no byte upper-cases to it.
+extern uint64_t keyWord, otherKeyWord;
+extern bool keyNone;
 
 // A word's zero-byte flags: 0x80 in each byte that is zero; bytes after the
 // first zero may be flagged too.
@@ -179,6 +189,29 @@ template <Copy How>
     return PutSize(out, at, e.module);
 }
 
+// Whether the name holds a byte that upper-cases to the key, read 16 bytes
+// a step as PutName's plain copy reads it (the name is aligned to 16).
+inline bool NameHoldsKey(const char* name) {
+    if (keyNone) return false;
+    auto word = [](uint64_t w, bool& holds) {
+        const uint64_t zeros = ZeroFlags(w);
+        const uint64_t keys = ZeroFlags(w ^ keyWord) | ZeroFlags(w ^ otherKeyWord);
+        const uint64_t any = zeros | keys;
+        if (any == 0) return false;
+        // The lowest flag of each kind is a true one: the key counts only
+        // when it comes before the zero.
+        holds = (keys & (any & (~any + 1))) != 0;
+        return true;
+    };
+    bool holds = false;
+    for (size_t k = 0;; k += 16) {
+        uint64_t low, high;
+        std::memcpy(&low, name + k, 8);
+        std::memcpy(&high, name + k + 8, 8);
+        if (word(low, holds) || word(high, holds)) return holds;
+    }
+}
+
 }  // namespace linetext
 
 [[gnu::always_inline]] inline size_t FormatLineTo(uint32_t n, char* out) {
@@ -188,4 +221,22 @@ template <Copy How>
 
 [[gnu::always_inline]] inline size_t FormatLineUpperFind(uint32_t n, bool& found) {
     return linetext::Format<linetext::Copy::Find>(n, found);
+}
+
+[[gnu::always_inline]] inline bool LineMayHoldKey(uint32_t n) {
+    const LineEntry e = LineList[n - 1];
+    const OBJ& o = *obj[e.module];
+    const uint16_t i = e.code & 0x0FFF;
+    const char* name;
+    if (e.code & 0x8000)
+        name = linetext::PublicName(o.pubList[i]);
+    else if (e.code & 0x4000)
+        name = o.extList[i];
+    else if (showDetail != 0)
+        return true;  // the padding and the size may hold it
+    else
+        name = o.name;
+    if (std::endian::native != std::endian::little || reinterpret_cast<uintptr_t>(name) % 16 != 0)
+        return true;  // the formatting's own test decides
+    return linetext::NameHoldsKey(name);
 }

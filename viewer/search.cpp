@@ -165,13 +165,16 @@ void SearchLines(uint32_t start) {
     const bool filter = key != 0 && std::strchr(kMarkBytes, key) == nullptr;
     if (filter) SetFindKey(key);
     for (uint32_t n = start; n <= lineCount; ++n) {
-        bool found = !filter;
-        // The line is formatted and upper-cased in one pass, which yields its length.
-        const std::size_t length = filter ? FormatLineUpperFind(n, found) : FormatLineUpper(n);
-        if (found && MatchAt(textBuf, length, first)) {
-            topLine = n;
-            cursorRow = 2;
-            return;
+        // A line whose name cannot hold the key is not even formatted.
+        if (!filter || LineMayHoldKey(n)) {
+            bool found = !filter;
+            // The line is formatted and upper-cased in one pass, which yields its length.
+            const std::size_t length = filter ? FormatLineUpperFind(n, found) : FormatLineUpper(n);
+            if (found && MatchAt(textBuf, length, first)) {
+                topLine = n;
+                cursorRow = 2;
+                return;
+            }
         }
         if (BiosKeyReady()) {
             topLine = saved;
