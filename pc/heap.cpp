@@ -6,7 +6,8 @@
 // each rounded up to kAlign (the name lists are arrays of pointers); FarFree
 // passes over them. Larger blocks (the module table) go through malloc and
 // free. Under AddressSanitizer every block is its own malloc, so that an
-// overflow of one is still caught.
+// overflow of one is still caught (a name's block, from FarCopyText, is
+// rounded up to 16 bytes there too: names are read in 16-byte steps).
 // The fast path for small copies is inline in pc/heap.h.
 #include "pc/heap.h"
 
