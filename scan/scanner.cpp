@@ -2,7 +2,6 @@
 // the zero fill between modules, and hands each record to the catalogue.
 #include "scan/scanner.h"
 
-#include <array>
 #include <cstdio>
 #include <cstring>
 
@@ -67,31 +66,21 @@ inline void Dispatch(uint8_t type) {
     }
 }
 
-// The types the walk stops at: those with a handler, and the library end.
-// Every other record is only stepped over, without a call.
-constexpr auto kStops = [] {
-    std::array<bool, 256> stops{};
-    for (unsigned t : {0x80u, 0x8Au, 0x8Cu, 0x90u, 0xF0u, 0xF1u}) stops[t] = true;
-    return stops;
-}();
-
-// The record header at pos into type and length; false on a short read.
-// Mostly the buffer holds it: then it is read in place, and the reader is
-// not moved (the walk only moves it to a record it hands on).
-inline bool HeaderAt(uint32_t pos, uint8_t& type, uint16_t& length) {
+// Moves to `pos` and reads the record header there; false on a short read.
+// Mostly the buffer holds the header: then it is read in place.
+inline bool HeaderAt(uint32_t pos) {
     using namespace libreader;
     const long at = static_cast<long>(pos) - base;
     if (at >= 0 && (end - buffer) - at >= 3) {
         const unsigned char* header = buffer + at;
-        type = header[0];
-        length = static_cast<uint16_t>(header[1] | (header[2] << 8));
+        cur = header + 3;
+        atEof = false;
+        recType = header[0];
+        recLength = static_cast<uint16_t>(header[1] | (header[2] << 8));
         return true;
     }
     LibSeek(static_cast<long>(pos));
-    if (!ReadHeader()) return false;
-    type = recType;
-    length = recLength;
-    return true;
+    return ReadHeader();
 }
 }  // namespace
 
@@ -101,44 +90,30 @@ void DispatchRecord(uint8_t type) {
 
 void ScanLibrary() {
     // The library is read through the scan's own buffer (scan/libreader.h),
-    // so a record's seek and header read cost no library call. The walk keeps
-    // the position, type and length of the record at hand in locals; the
-    // globals are set for a record that is handed on, and when the walk ends.
-    uint32_t pos = static_cast<uint32_t>(LibAttach());
-    uint8_t type = recType;
-    uint16_t length = recLength;
-    auto leave = [&] {
-        recPos = pos;
-        recType = type;
-        recLength = length;
-    };
-    while (pos < libLength) {
-        if (!HeaderAt(pos, type, length)) return leave();
-        if (type == 0 && length == 0) {
-            pos = (pos + 16) & ~uint32_t{15};  // fill: on to the next multiple of 16
-            continue;
-        }
-        for (;;) {
-            if (debugTrace)
-                ConPrintf("%08lX %02X %04X\n", static_cast<unsigned long>(pos),
-                          static_cast<unsigned>(type), static_cast<unsigned>(length));
-            if (kStops[type]) {
-                leave();
-                LibSeek(static_cast<long>(pos) + 3);
-                Dispatch(type);
-                if (type == 0xF1) return;
+    // so a record's seek and header read cost no library call.
+    recPos = static_cast<uint32_t>(LibAttach());
+    while (recPos < libLength) {
+        if (!HeaderAt(recPos)) return;
+        if (recType == 0 && recLength == 0) {
+            recPos = (recPos + 16) & ~uint32_t{15};  // fill: on to the next multiple of 16
+        } else {
+            for (;;) {
+                if (debugTrace)
+                    ConPrintf("%08lX %02X %04X\n", static_cast<unsigned long>(recPos),
+                              static_cast<unsigned>(recType), static_cast<unsigned>(recLength));
+                Dispatch(recType);
+                if (recType == 0xF1) return;
+                recPos = recPos + 3 + recLength;
+                if (recType != 0x8A && recType != 0xF0) break;
+                // After a module or the header: a record right here, or the
+                // fill up to the next multiple of 16.
+                if (!HeaderAt(recPos)) return;
+                if (recType != 0 && recLength != 0) continue;
+                recPos = (recPos + 15) & ~uint32_t{15};
+                break;
             }
-            pos = pos + 3 + length;
-            if (type != 0x8A && type != 0xF0) break;
-            // After a module or the header: a record right here, or the
-            // fill up to the next multiple of 16.
-            if (!HeaderAt(pos, type, length)) return leave();
-            if (type != 0 && length != 0) continue;
-            pos = (pos + 15) & ~uint32_t{15};
-            break;
         }
     }
-    leave();
     LibSeek(static_cast<long>(recPos));
 }
 
