@@ -178,18 +178,32 @@ private:
     XCalls x_;
     Display* display_;  // left open, and left alone once the connection is lost
 };
+
+
+// The library with every call found, or nullptr.
+void* LoadXCalls(const char* library, XCalls& x) {
+    void* lib = dlopen(library, RTLD_NOW | RTLD_LOCAL);
+    if (lib != nullptr && !FindAll(lib, x)) {
+        dlclose(lib);
+        return nullptr;
+    }
+    return lib;
+}
 }  // namespace
+
+bool XLibraryUsable(const char* library) {
+    XCalls x{};
+    void* lib = LoadXCalls(library, x);
+    if (lib != nullptr) dlclose(lib);
+    return lib != nullptr;
+}
 
 std::unique_ptr<XServer> ConnectXServer(const char* library) {
     const char* display = std::getenv("DISPLAY");
     if (display == nullptr || *display == '\0') return nullptr;
-    void* lib = dlopen(library, RTLD_NOW | RTLD_LOCAL);
-    if (lib == nullptr) return nullptr;
     XCalls x{};
-    if (!FindAll(lib, x)) {
-        dlclose(lib);
-        return nullptr;
-    }
+    void* lib = LoadXCalls(library, x);
+    if (lib == nullptr) return nullptr;
     Display* d = nullptr;
     {
         const PipeGuard guard;

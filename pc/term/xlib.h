@@ -10,6 +10,9 @@ inline constexpr const char* kXLibraryName = "libX11.so.6";
 // Set to anything but the empty string, it keeps the program off X.
 inline constexpr const char* kNoX11Variable = "QUOREL_NO_X11";
 
+// Whether `library` loads and has every call used here.
+bool XLibraryUsable(const char* library);
+
 // A connection to the display named by DISPLAY through the library
 // `library`; nullptr when DISPLAY is unset or empty, the library or one of its
 // calls is missing, or the server refuses. Nothing is printed, and a
