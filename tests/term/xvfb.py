@@ -11,6 +11,7 @@ screen the terminal shows; keys and clicks go in through the X server
 """
 import os
 import shutil
+import struct
 import subprocess
 import tempfile
 import time
@@ -37,12 +38,29 @@ def needs(*tools):
             skip("%s is not installed" % tool)
 
 
+def write_cookie(path):
+    """An authority file of one MIT-MAGIC-COOKIE-1 for any display."""
+    name, cookie = b"MIT-MAGIC-COOKIE-1", os.urandom(16)
+    with open(path, "wb") as f:
+        f.write(struct.pack(">HHH", 0xFFFF, 0, 0) + struct.pack(">H", len(name)) + name +
+                struct.pack(">H", len(cookie)) + cookie)
+
+
 class Xvfb:
-    def __init__(self, size="1024x768x24"):
+    """auth=True: the server lets in only clients with its cookie (those of
+    self.env have it)."""
+
+    def __init__(self, size="1024x768x24", auth=False):
         needs("Xvfb", "xdotool")
+        self.dir = tempfile.mkdtemp(prefix="quorel-xvfb-")
+        extra = []
+        if auth:
+            self.authority = os.path.join(self.dir, "authority")
+            write_cookie(self.authority)
+            extra = ["-auth", self.authority]
         read, write = os.pipe()
         self.proc = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write), "-screen", "0", size, "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(write), "-screen", "0", size, "-nolisten", "tcp"] + extra,
             pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write)
         number = b""
@@ -59,6 +77,8 @@ class Xvfb:
         self.env = dict(os.environ, DISPLAY=self.display, LC_ALL="C.UTF-8")
         for name in ("WINDOWID", "COLORTERM", "WT_SESSION", "TERM", "XAUTHORITY"):
             self.env.pop(name, None)
+        if auth:
+            self.env["XAUTHORITY"] = self.authority
         self.children = []
 
     def xdotool(self, *words):
@@ -110,6 +130,7 @@ class Xvfb:
             except subprocess.TimeoutExpired:
                 self.proc.kill()
                 self.proc.wait()
+        shutil.rmtree(self.dir, ignore_errors=True)
 
 
 class Terminal:
@@ -117,7 +138,7 @@ class Terminal:
 
     def __init__(self, x, name, argv, env):
         self.x, self.name = x, name
-        self.dir = tempfile.mkdtemp(prefix="quorel-x-")
+        self.dir = tempfile.mkdtemp(prefix="terminal-", dir=x.dir)
         self.log = os.path.join(self.dir, "out")
         open(self.log, "wb").close()
         self.proc = x.spawn(TERMINALS[name] + ["python3", RELAY, self.log] + list(argv), env)
