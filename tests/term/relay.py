@@ -7,7 +7,8 @@ screen a terminal emulator shows.
 The program's pty is 80x25 whatever the window's size. Bytes pass both ways
 unchanged; everything the program writes is also appended to LOG. LOG.env
 gets WINDOWID as the terminal set it (empty when it did not), before the
-program starts; LOG.rc gets the program's exit code when it ends.
+program starts, LOG.pid the program's process id; LOG.rc gets its exit code
+when it ends.
 """
 import os
 import pty
@@ -30,6 +31,8 @@ if pid == 0:
     finally:
         os._exit(127)
 
+with open(log_path + ".pid", "w") as f:
+    f.write(str(pid))
 saved = termios.tcgetattr(0)
 tty.setraw(0)
 log = open(log_path, "ab", buffering=0)

@@ -193,6 +193,11 @@ class Terminal:
         self.x.xdotool("mousemove", "--window", self.window, int((col + 0.5) * w / 80),
                        int((row + 0.5) * h / 25), "click", 1)
 
+    def pid(self):
+        """The program's process id."""
+        with open(self.log + ".pid") as f:
+            return int(f.read())
+
     def exit_code(self, timeout=5.0):
         end = time.monotonic() + timeout
         while not os.path.exists(self.log + ".rc"):
