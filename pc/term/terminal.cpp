@@ -27,7 +27,7 @@
 
 namespace {
 constexpr uint32_t kIdleCapMs = 50;          // longest sleep of a poll while idle
-constexpr uint32_t kShiftPollCapMs = 20;  // where the shift keys are polled (console, X)
+constexpr uint32_t kShiftPollCapMs = 20;     // where the shift keys are polled (console, X)
 constexpr uint64_t kKeyReadyStreakMs = 200;  // KeyReady alone for this long: the blanker
 constexpr uint64_t kStreakLookMs = 1;        // a KeyReady streak looks at the input this often
 constexpr uint64_t kDrainMs = 150;           // wait for the status answer at the end
@@ -337,8 +337,7 @@ bool Terminal::KeyReady() {
     EnsureTaken();
     Look();
     Present();
-    if (input_.keys.empty() && now - streakStart_ > kKeyReadyStreakMs)
-        Idle(IdleCap());
+    if (input_.keys.empty() && now - streakStart_ > kKeyReadyStreakMs) Idle(IdleCap());
     return !input_.keys.empty();
 }
 

@@ -179,7 +179,6 @@ private:
     Display* display_;  // left open, and left alone once the connection is lost
 };
 
-
 // The library with every call found, or nullptr.
 void* LoadXCalls(const char* library, XCalls& x) {
     void* lib = dlopen(library, RTLD_NOW | RTLD_LOCAL);

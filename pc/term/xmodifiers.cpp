@@ -82,7 +82,8 @@ uint8_t XModifiers::Held(uint64_t nowMs, bool focusReportedOut) {
     uint8_t held = 0;
     if (server_->Keymap(keymap))
         for (int i = 0; i < keyCount_; ++i)
-            if (keymap[keys_[i].keycode / 8] & (1u << (keys_[i].keycode % 8))) held |= keys_[i].bios;
+            if (keymap[keys_[i].keycode / 8] & (1u << (keys_[i].keycode % 8)))
+                held |= keys_[i].bios;
     if (held != 0) {
         const bool focused = terminal_ == kXNone ? !focusReportedOut : TerminalFocused();
         if (!focused) held = 0;

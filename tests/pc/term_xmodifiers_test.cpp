@@ -55,9 +55,13 @@ public:
         return true;
     }
     bool Parent(XWindowId window, XWindowId& parent) override {
-        static const std::map<XWindowId, XWindowId> parents = {
-            {kRoot, kXNone},    {kFrame, kRoot},  {kShell, kFrame},      {kTerminal, kShell},
-            {kTerminalChild, kTerminal}, {kOther, kRoot}, {kOtherChild, kOther}};
+        static const std::map<XWindowId, XWindowId> parents = {{kRoot, kXNone},
+                                                               {kFrame, kRoot},
+                                                               {kShell, kFrame},
+                                                               {kTerminal, kShell},
+                                                               {kTerminalChild, kTerminal},
+                                                               {kOther, kRoot},
+                                                               {kOtherChild, kOther}};
         const auto it = parents.find(window);
         if (Gone() || it == parents.end()) return false;
         parent = it->second;
