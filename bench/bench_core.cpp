@@ -19,13 +19,14 @@
 #include <string>
 #include <vector>
 
+#include "app/startup.h"
 #include "bench/shapes.h"
 #include "lines/linelist.h"
 #include "lines/linetext.h"
 #include "pc/pc.h"
 #include "scan/catalog.h"
+#include "scan/library.h"
 #include "scan/scanner.h"
-#include "scan/startup.h"
 #include "tests/support/state.h"
 #include "viewer/export.h"
 #include "viewer/search.h"

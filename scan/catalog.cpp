@@ -8,9 +8,9 @@
 #include "pc/conout.h"
 #include "pc/heap.h"
 #include "pc/pc.h"
+#include "scan/library.h"
 #include "scan/libreader.h"
 #include "scan/scanner.h"
-#include "scan/startup.h"
 
 OBJ** obj = nullptr;
 uint16_t objCount = 0;

@@ -8,8 +8,8 @@
 #include "pc/conout.h"
 #include "pc/pc.h"
 #include "scan/catalog.h"
+#include "scan/library.h"
 #include "scan/libreader.h"
-#include "scan/startup.h"
 
 uint8_t recType = 0;
 uint16_t recLength = 0;

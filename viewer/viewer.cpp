@@ -12,7 +12,7 @@
 #include "lines/linetext.h"
 #include "pc/pc.h"
 #include "scan/catalog.h"
-#include "scan/startup.h"
+#include "scan/library.h"
 #include "screen/screen.h"
 #include "screen/scrollbar.h"
 #include "viewer/export.h"
