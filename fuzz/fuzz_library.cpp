@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "app/reset.h"
 #include "app/startup.h"
 #include "lines/linelist.h"
 #include "lines/linetext.h"
@@ -32,7 +33,6 @@
 #include "scan/catalog.h"
 #include "scan/library.h"
 #include "scan/scanner.h"
-#include "tests/support/state.h"
 #include "viewer/export.h"
 #include "viewer/search.h"
 #include "viewer/viewer.h"

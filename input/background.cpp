@@ -1,6 +1,7 @@
 #include "input/background.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "input/mouse.h"
 #include "pc/codepage.h"
@@ -9,6 +10,11 @@
 
 uint8_t screenSave[4000];
 uint8_t altHelpShown = 0;
+
+void ResetBackground() {
+    std::memset(screenSave, 0, sizeof screenSave);
+    altHelpShown = 0;
+}
 
 namespace {
 

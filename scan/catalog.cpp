@@ -21,6 +21,17 @@ const char* PubName[kNameLimit];
 const char* ExtName[kNameLimit];
 OBJ* currentObj = nullptr;
 
+void ResetCatalog() {
+    obj = nullptr;
+    objCount = 0;
+    pubTotal = 0;
+    extTotal = 0;
+    objEnd = 0;
+    currentObj = nullptr;
+    std::memset(PubName, 0, sizeof PubName);
+    std::memset(ExtName, 0, sizeof ExtName);
+}
+
 namespace {
 // Aligned and 16 bytes long, as a name's heap block is (scan/catalog.h).
 alignas(16) constexpr char kNoPublic[] = "No PUBLIC names";

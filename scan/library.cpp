@@ -7,3 +7,13 @@ uint32_t objMax = 0;
 uint8_t showExtern = 0;
 uint8_t debugTrace = 0;
 const char* libPath = nullptr;
+
+void ResetLibrary() {
+    if (libFile != nullptr) std::fclose(libFile);
+    libFile = nullptr;
+    libLength = 0;
+    objMax = 0;
+    showExtern = 0;
+    debugTrace = 0;
+    libPath = nullptr;
+}

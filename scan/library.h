@@ -11,3 +11,7 @@ extern uint32_t objMax;      // capacity of the module table obj
 extern uint8_t showExtern;   // option E: catalogue external names too
 extern uint8_t debugTrace;   // option D: one trace line per record
 extern const char* libPath;  // argument 1, exactly as typed
+
+// Closes the library if it is open and puts these back to their values at
+// program start.
+void ResetLibrary();

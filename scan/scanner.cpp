@@ -21,6 +21,15 @@ uint8_t ignoreChosen = 0;
 const unsigned char* nameBytes = nullptr;
 long nameBase = 0;
 
+void ResetScanner() {
+    recType = 0;
+    recLength = 0;
+    recPos = 0;
+    dictOffset = 0;
+    std::memset(textBuf, 0, sizeof textBuf);
+    ignoreChosen = 0;
+}
+
 namespace {
 // The 3-byte record header at the stream's position; false on a short read.
 bool ReadHeader() {

@@ -22,6 +22,11 @@
 uint32_t topLine = 1;
 uint16_t cursorRow = 2;
 
+void ResetViewer() {
+    topLine = 1;
+    cursorRow = 2;
+}
+
 void CycleFold(OBJ& o) {
     if (showExtern == 0) {
         o.pubShown = static_cast<uint8_t>(1 - o.pubShown);

@@ -5,7 +5,8 @@
 Each FOLDER=... names one folder of the system's code and the folders it may
 include, as the build links them. A file of FOLDER may include its own
 folder's headers and those of the folders it uses, nothing else; the uses
-must form no cycle.
+must form no cycle. Outside the system's folders only tests/ may include
+tests/.
 """
 import os
 import re
@@ -73,9 +74,12 @@ def check(source, layers):
             included = match.group(1)
             line = text.count("\n", 0, match.start()) + 1
             target = included.split("/")[0] if "/" in included else folder
-            if folder in layers and target != folder and target not in layers[folder]:
-                faults.append(f'{path}:{line}: includes "{included}"; '
-                              f"{folder} may use only {sorted(layers[folder]) or 'itself'}")
+            if folder in layers:
+                if target != folder and target not in layers[folder]:
+                    faults.append(f'{path}:{line}: includes "{included}"; '
+                                  f"{folder} may use only {sorted(layers[folder]) or 'itself'}")
+            elif target == "tests" and folder != "tests":
+                faults.append(f'{path}:{line}: includes "{included}"; only tests/ may')
     return faults
 
 
