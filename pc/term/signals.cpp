@@ -17,8 +17,8 @@ namespace {
 // the signal all the same. The real-time signals (SIGRTMIN to SIGRTMAX) end
 // it too and are added at run time.
 constexpr int kEnding[] = {
-    SIGTERM, SIGHUP,  SIGINT,  SIGQUIT, SIGSEGV, SIGBUS,  SIGFPE,    SIGILL,  SIGABRT,
-    SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGXCPU, SIGTRAP, SIGVTALRM, SIGPROF, SIGSYS,
+    SIGTERM,   SIGHUP,  SIGINT,  SIGQUIT, SIGSEGV, SIGBUS,  SIGFPE,    SIGILL,  SIGABRT,
+    SIGUSR1,   SIGUSR2, SIGALRM, SIGPIPE, SIGXCPU, SIGTRAP, SIGVTALRM, SIGPROF, SIGSYS,
 #ifdef SIGIO
     SIGIO,
 #endif

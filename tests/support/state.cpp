@@ -48,6 +48,7 @@ void ResetProgramState() {
     lineCount = 0;
     allPublics = 0;
     allExterns = 0;
+    linesLeftOut = 0;
     paintRow = 0;
     showDetail = 0;
     showClass = 0;
