@@ -11,6 +11,13 @@ uint8_t allPublics = 0;
 uint8_t allExterns = 0;
 uint8_t linesLeftOut = 0;
 
+void ResetLineList() {
+    lineCount = 0;
+    allPublics = 0;
+    allExterns = 0;
+    linesLeftOut = 0;
+}
+
 namespace {
 
 // The list that all-publics makes must fit: module lines plus all public

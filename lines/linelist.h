@@ -17,5 +17,8 @@ extern uint8_t allPublics;    // every module's public names unfolded
 extern uint8_t allExterns;    // every module's external names unfolded
 extern uint8_t linesLeftOut;  // the last build folded modules whose names did not fit
 
+// Puts this module's globals back to their values at program start.
+void ResetLineList();
+
 void BuildLines();
 void RebuildLines();

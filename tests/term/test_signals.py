@@ -60,18 +60,10 @@ def given_back(q, what):
     check(not problems, "after %s: %s" % (what, "; ".join(problems)))
 
 
-def quit_by_keys(q, what):
-    """Esc until the program ends: a box that a key closes may be up."""
-    for _ in range(3):
-        q.send(b"\x1b")
-        try:
-            code = q.wait_exit(1.5)
-            check(code == 0, "%s: exit code %r" % (what, code))
-            return
-        except AssertionError:
-            if q.proc.poll() is not None:
-                raise
-    raise AssertionError(what + ": Esc does not end the program")
+def quit_by_esc(q, what):
+    q.send(b"\x1b")
+    code = q.wait_exit(2.0)
+    check(code == 0, "%s: exit code %r" % (what, code))
 
 
 ENDING = ["SIGTERM", "SIGHUP", "SIGINT", "SIGQUIT", "SIGSEGV", "SIGBUS", "SIGFPE", "SIGILL",
@@ -101,25 +93,27 @@ for name, ignored, ends in TABLE:
             q.send(b"\x1b[B")
             q.wait_text(0, "Record 2 /")
             check(q.proc.poll() is None, what + ": the program ended")
-            quit_by_keys(q, what)
+            quit_by_esc(q, what)
         given_back(q, what)
     finally:
         q.close()
 
-# A file-size limit below the report's size: the write fails, the program
-# goes on and quits normally.
+# A file-size limit below the report's size, SIGXFSZ at its default action
+# when the program starts: the write fails and says so, the program goes on,
+# no part of the report is left, and Esc quits normally.
 work = tempfile.mkdtemp(prefix="quorel-fsize-")
 try:
     shutil.copy(lib, os.path.join(work, "lib.lib"))
     q = start([binary, "lib.lib"], limit=100, cwd=work)
     try:
         q.send(b"\x1b[20~")  # F9
-        q.send(b"\x1b[B")
-        q.wait_for(lambda s: "Record 2 /" in s.text(0) or " Error " in s.text(8),
-                   what="the viewer going on after the failed report")
+        q.wait_for(lambda s: "not written" in s.text(9), what="the error box of the failed write")
         check(q.proc.poll() is None, "killed by the file-size limit")
-        quit_by_keys(q, "the report past the file-size limit")
+        q.send(b"\x1b")  # closes the box
+        q.wait_for(lambda s: "not written" not in s.text(9), what="the list again")
+        quit_by_esc(q, "the report past the file-size limit")
         given_back(q, "the report past the file-size limit")
+        check(os.listdir(work) == ["lib.lib"], "files left: %s" % os.listdir(work))
     finally:
         q.close()
 finally:
