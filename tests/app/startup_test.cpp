@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"osc", "\x1b]0;x\x07", "?]0;x?", "\u2190]0;x\u2022"},
         PathCase{"csi", "\x1b[2J", "?[2J", "\u2190[2J"},
         PathCase{"layout", "a\tb\nc\rd", "a?b?c?d", "a\u25CBb\u25D9c\u266Ad"},
-        PathCase{"del_and_nul_glyphs", "\x7F\x01", "??", "\u2302\u263A"},
+        PathCase{"del_and_soh", "\x7F\x01", "??", "\u2302\u263A"},
         // U+009B, the one-character CSI of UTF-8: its two bytes as the PC shows them
         PathCase{"c1",
                  "\xC2\x9B"
