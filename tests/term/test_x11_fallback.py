@@ -56,8 +56,7 @@ works_as_without_x({"DISPLAY": NO_SERVER}, "a display without a server")
 try:
     x = Xvfb(auth=True)
 except SystemExit:
-    print("SKIP the cases on a live server: Xvfb or xdotool is not installed")
-    print("ok")
+    print("SKIP the cases on a live server (those without one passed)")
     raise
 try:
     # Without its cookie the server refuses the program (and Xlib says why).
