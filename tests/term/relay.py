@@ -2,26 +2,39 @@
 this runs in, and logs what the program writes, so a test can read the
 screen a terminal emulator shows.
 
-  relay.py LOG PROGRAM ARGS...
+  relay.py [--follow] LOG PROGRAM ARGS...
 
 The program's pty is 80x25 whatever the window's size. Bytes pass both ways
-unchanged; everything the program writes is also appended to LOG. LOG.env
-gets WINDOWID as the terminal set it (empty when it did not), before the
-program starts, LOG.pid the program's process id; LOG.rc gets its exit code
-when it ends.
+unchanged; everything the program writes is also appended to LOG, what the
+terminal sends to LOG.in. LOG.env gets WINDOWID as the terminal set it
+(empty when it did not), LOG.term its TERM and COLORTERM (a line each),
+before the program starts; LOG.pid the program's process id; LOG.rc its exit
+code when it ends.
+
+--follow: a later change of the window's size is passed on to the program;
+and when the program has ended, the terminal is asked for the modes a
+full-screen program changes (DECRQM, the kitty keyboard flags, then a
+primary device attributes request, which every terminal answers), and
+what it sends then (the answers, and any key or mouse report) goes to
+LOG.after, for ten seconds or until the terminal closes.
 """
+import fcntl
 import os
 import pty
 import select
+import signal
 import struct
 import sys
 import termios
+import time
 import tty
-import fcntl
 
-log_path, argv = sys.argv[1], sys.argv[2:]
+follow = sys.argv[1] == "--follow"
+log_path, argv = sys.argv[1 + follow], sys.argv[2 + follow:]
 with open(log_path + ".env", "w") as f:
     f.write(os.environ.get("WINDOWID", ""))
+with open(log_path + ".term", "w") as f:
+    f.write("%s\n%s\n" % (os.environ.get("TERM", ""), os.environ.get("COLORTERM", "")))
 
 pid, master = pty.fork()
 if pid == 0:
@@ -31,14 +44,27 @@ if pid == 0:
     finally:
         os._exit(127)
 
+
+def pass_size(*_):
+    size = fcntl.ioctl(0, termios.TIOCGWINSZ, b"\0" * 8)
+    fcntl.ioctl(master, termios.TIOCSWINSZ, size)
+
+
+if follow:
+    signal.signal(signal.SIGWINCH, pass_size)
+
 with open(log_path + ".pid", "w") as f:
     f.write(str(pid))
 saved = termios.tcgetattr(0)
 tty.setraw(0)
 log = open(log_path, "ab", buffering=0)
+typed = open(log_path + ".in", "ab", buffering=0)
 try:
     while True:
-        ready, _, _ = select.select([0, master], [], [])
+        try:
+            ready, _, _ = select.select([0, master], [], [])
+        except InterruptedError:
+            continue
         if master in ready:
             try:
                 data = os.read(master, 65536)
@@ -52,9 +78,22 @@ try:
             data = os.read(0, 65536)
             if not data:
                 break
+            typed.write(data)
             os.write(master, data)
+    _, status = os.waitpid(pid, 0)
+    with open(log_path + ".rc", "w") as f:
+        f.write(str(os.waitstatus_to_exitcode(status)))
+    if follow:
+        modes = (1049, 25, 1000, 1002, 1003, 1006, 1004, 2004)
+        os.write(1, b"".join(b"\x1b[?%d$p" % m for m in modes) + b"\x1b[?u\x1b[c")
+        after = open(log_path + ".after", "ab", buffering=0)
+        end = time.monotonic() + 10
+        while time.monotonic() < end:
+            ready, _, _ = select.select([0], [], [], max(0.0, end - time.monotonic()))
+            if ready:
+                data = os.read(0, 4096)
+                if not data:
+                    break
+                after.write(data)
 finally:
     termios.tcsetattr(0, termios.TCSANOW, saved)
-_, status = os.waitpid(pid, 0)
-with open(log_path + ".rc", "w") as f:
-    f.write(str(os.waitstatus_to_exitcode(status)))

@@ -16,7 +16,7 @@ import subprocess
 import tempfile
 import time
 
-from harness import Screen, skip
+from harness import Screen, check, skip
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 RELAY = os.path.join(HERE, "relay.py")
@@ -29,6 +29,12 @@ TERMINALS = {
     "st": ["st", "-g", "80x25", "-e"],
     "xfce4-terminal": ["xfce4-terminal", "--disable-server", "--hide-menubar", "--hide-toolbar",
                        "--hide-scrollbar", "--geometry", "80x25", "-x"],
+    "kitty": ["kitty", "--config", "NONE", "-o", "remember_window_size=no",
+              "-o", "initial_window_width=80c", "-o", "initial_window_height=25c"],
+    "alacritty": ["alacritty", "--config-file", "/dev/null", "-o", "window.dimensions.columns=80",
+                  "-o", "window.dimensions.lines=25", "-e"],
+    "konsole": ["konsole", "--nofork", "--hide-menubar", "--hide-tabbar", "-e"],
+    "mlterm": ["mlterm", "-g", "80x25", "-e"],
 }
 
 
@@ -109,9 +115,11 @@ class Xvfb:
                     "other window"])
         return self.xdotool("search", "--sync", "--classname", "quorel-other").split()[0]
 
-    def terminal(self, name, argv, env=None):
+    def terminal(self, name, argv, env=None, follow=False):
+        """follow: the relay passes resizes on and asks the terminal its
+        modes after the program (relay.py --follow)."""
         needs(TERMINALS[name][0])
-        return Terminal(self, name, argv, env)
+        return Terminal(self, name, argv, env, follow)
 
     def kill(self):
         """The server goes away under its clients."""
@@ -136,14 +144,16 @@ class Xvfb:
 class Terminal:
     """One terminal emulator window running argv through the relay."""
 
-    def __init__(self, x, name, argv, env):
+    def __init__(self, x, name, argv, env, follow):
         self.x, self.name = x, name
         self.dir = tempfile.mkdtemp(prefix="terminal-", dir=x.dir)
         self.log = os.path.join(self.dir, "out")
         open(self.log, "wb").close()
-        self.proc = x.spawn(TERMINALS[name] + ["python3", RELAY, self.log] + list(argv), env)
+        relay = ["python3", RELAY] + (["--follow"] if follow else []) + [self.log]
+        self.proc = x.spawn(TERMINALS[name] + relay + list(argv), env)
         self.screen = Screen(80, 25)
         self.offset = 0
+        self.cells = None
         end = time.monotonic() + 15
         while not os.path.exists(self.log + ".env"):
             if self.proc.poll() is not None or time.monotonic() > end:
@@ -185,13 +195,79 @@ class Terminal:
     def focus(self, window=None):
         self.x.xdotool("windowfocus", "--sync", window or self.window)
 
-    def click(self, col, row):
-        """A left click on the cell (col, row) of the window."""
+    def size(self):
+        """The window's width and height in pixels."""
         geometry = self.x.xdotool("getwindowgeometry", "--shell", self.window)
         size = dict(line.split("=") for line in geometry.split())
-        w, h = int(size["WIDTH"]), int(size["HEIGHT"])
-        self.x.xdotool("mousemove", "--window", self.window, int((col + 0.5) * w / 80),
-                       int((row + 0.5) * h / 25), "click", 1)
+        return int(size["WIDTH"]), int(size["HEIGHT"])
+
+    def click(self, col, row, button=1):
+        """A click on the cell (col, row) of the window: on the cells found
+        by locate(), otherwise as if the cells filled the window. Buttons
+        4 and 5 are the wheel's notches up and down."""
+        if self.cells:
+            left, top, width, height = self.cells
+        else:
+            (w, h), left, top = self.size(), 0, 0
+            width, height = w / 80, h / 25
+        self.x.xdotool("mousemove", "--window", self.window, int(left + (col + 0.5) * width),
+                       int(top + (row + 0.5) * height), "click", button)
+
+    def screenshot(self):
+        """The window's pixels: (width, height, RGB bytes)."""
+        needs("import")
+        ppm = subprocess.run(["import", "-window", self.window, "-depth", "8", "ppm:-"], env=self.x.env,
+                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, check=True,
+                             timeout=15).stdout
+        fields = ppm.split(maxsplit=4)
+        check(fields[0] == b"P6" and fields[3] == b"255", "a binary 8-bit PPM from import")
+        return int(fields[1]), int(fields[2]), fields[4]
+
+    def locate(self, colours):
+        """Finds the 80x25 cells in the window as the box of the pixels of
+        exactly these RGB colours (the colours of row 0's left end and row
+        24's right end among them); sets self.cells to (left, top, cell
+        width, cell height) and returns a function of (col, row) giving the
+        colour at the cell's centre. None when no pixel has them."""
+        w, h, rgb = self.screenshot()
+        self.located_size = (w, h)
+        wanted = {bytes(((c >> 16) & 255, (c >> 8) & 255, c & 255)) for c in colours}
+        xs, ys = [], []
+        for y in range(h):
+            line = rgb[3 * w * y:3 * w * (y + 1)]
+            found = [x for x in range(w) if line[3 * x:3 * x + 3] in wanted]
+            if found:
+                xs += (found[0], found[-1])
+                ys.append(y)
+        if not xs:
+            return None
+        left, top = min(xs), min(ys)
+        self.cells = (left, top, (max(xs) + 1 - left) / 80, (max(ys) + 1 - top) / 25)
+
+        def at(col, row):
+            x = int(left + (col + 0.5) * self.cells[2])
+            y = int(top + (row + 0.5) * self.cells[3])
+            r, g, b = rgb[3 * (w * y + x):3 * (w * y + x) + 3]
+            return (r << 16) | (g << 8) | b
+        return at
+
+    def resize(self, cols, rows):
+        """Makes the window cols x rows cells (by the cells and the window
+        size locate() found)."""
+        w, h = self.located_size
+        _, _, width, height = self.cells
+        self.x.xdotool("windowsize", self.window, int(round(w - (80 - cols) * width)),
+                       int(round(h - (25 - rows) * height)))
+
+    def read(self, suffix):
+        """What the relay logged in LOG + suffix ('.in': the terminal's
+        input to the program, '.after': its answers after the program,
+        '.term': TERM and COLORTERM); empty when not yet written."""
+        try:
+            with open(self.log + suffix, "rb") as f:
+                return f.read()
+        except FileNotFoundError:
+            return b""
 
     def pid(self):
         """The program's process id."""

@@ -1,0 +1,237 @@
+"""The viewer in each real terminal emulator on Xvfb, used as a user would,
+with what the README's Terminals table says of it: the first frame in
+24-bit colour, every key of the README's table (keys.py), clicks on the key
+bar and the scroll bar alone and with Ctrl or Shift held, a wheel notch
+each way, a resize below 80x25 and back, and the terminal as it was after
+quitting. What a terminal keeps for itself is in TERMINALS below, as
+measured; a terminal that begins to pass such a key on, or stops passing
+one, fails here. Held Shift and Alt are in test_x11_terminals.py.
+Terminals not installed are skipped."""
+import re
+import shutil
+import sys
+import time
+
+from harness import SKIP, args, check
+import keys
+from xvfb import TERMINALS as COMMANDS, Xvfb, needs
+
+# xdotool's name of each key of keys.STEPS.
+XKEYS = {
+    "Up": "Up", "Down": "Down", "PgUp": "Prior", "PgDn": "Next", "Home": "Home", "End": "End",
+    "Ctrl+Home": "ctrl+Home", "Ctrl+End": "ctrl+End", "Ctrl+PgUp": "ctrl+Prior",
+    "Ctrl+PgDn": "ctrl+Next", "Enter": "Return", "Esc": "Escape", "F1": "F1", "F2": "F2",
+    "F3": "F3", "F4": "F4", "F5": "F5", "F7": "F7", "F9": "F9", "F10": "F10",
+    "Alt+F3": "alt+F3", "Alt+F2 (Esc prefix)": "alt+F2", "Alt+F2 (CSI modifier)": "alt+F2",
+    "Shift+F7": "shift+F7", "Ctrl+S": "ctrl+s", "Ctrl+N": "ctrl+n", "Alt+X": "alt+x",
+}
+
+# What each terminal keeps for itself, as measured:
+#   keeps:  key -> (what it sends instead, or None for nothing, the key that
+#           stands in for it in the key table);
+#   ctrl_click: whether Ctrl+click on the bar reaches the program;
+#   wheel:  reports per wheel notch.
+# Shift+click is every terminal's selection: it reaches no program.
+TERMINALS = {
+    "xterm": dict(keeps={}, ctrl_click=False, wheel=1),
+    "urxvt": dict(keeps={}, ctrl_click=False, wheel=1),
+    "st": dict(keeps={"Ctrl+End": (b"\x1b[J", "End")}, ctrl_click=True, wheel=1),
+    "xfce4-terminal": dict(keeps={"F1": (None, "click 1")}, ctrl_click=True, wheel=1),
+    "kitty": dict(keeps={}, ctrl_click=True, wheel=1),
+    "alacritty": dict(keeps={}, ctrl_click=True, wheel=2),
+    "konsole": dict(keeps={}, ctrl_click=True, wheel=1),
+    "mlterm": dict(keeps={}, ctrl_click=True, wheel=1),
+}
+
+# The PC's colours, exactly as 24-bit SGR gives them.
+GREY, CYAN, BLUE = 0xAAAAAA, 0x00AAAA, 0x0000AA
+HELP = "About Quorel"
+SETTLE = 0.5  # seconds in which an action that should not come would show
+MOUSE_REPORT = re.compile(rb"\x1b\[<(\d+);(\d+);(\d+)([Mm])")
+
+
+def reports(data):
+    """The SGR mouse reports in data: (button code, col, row, press)."""
+    return [(int(b), int(c) - 1, int(r) - 1, f == b"M") for b, c, r, f in MOUSE_REPORT.findall(data)]
+
+
+def left_button(data):
+    """The reports of the left button going down or up (not motion)."""
+    return [r for r in reports(data) if r[0] & 0xE3 == 0]
+
+
+class Session:
+    def __init__(self, x, name, where, argv, follow=False):
+        self.x, self.name = x, name
+        # The program runs in the library's folder, in 24-bit colour.
+        self.t = x.terminal(name, ["env", "-C", where, "COLORTERM=truecolor"] + argv,
+                            follow=follow)
+        self.t.wait_for(lambda s: keys.record(1, keys.TOTAL)([s.text(r) for r in range(25)],
+                                                               where),
+                        timeout=20, what="the first frame")
+        self.t.focus()
+
+    def wait(self, test, what, timeout=5.0):
+        self.t.wait_for(lambda s: test([s.text(r) for r in range(25)], None), timeout,
+                        "%s: %s" % (self.name, what))
+
+    def still(self, test, what):
+        """test holds now and still after SETTLE."""
+        self.wait(test, what)
+        time.sleep(SETTLE)
+        self.t.pump()
+        check(test([self.t.screen.text(r) for r in range(25)], None),
+              "%s: %s did not last:\n%s" % (self.name, what, self.t.screen.dump()))
+
+    def typed_since(self, mark):
+        return self.t.read(".in")[mark:]
+
+    def with_held(self, modifier, action):
+        self.x.keydown(modifier)
+        try:
+            action()
+        finally:
+            self.x.keyup(modifier)
+
+
+def first_frame_colours(s):
+    at = s.t.locate([GREY, CYAN])
+    check(at is not None, "%s: no cell in the PC's grey or cyan: no 24-bit colour" % s.name)
+    cells = {"the title row (grey)": (at(60, 0), GREY), "the list (grey)": (at(60, 12), GREY),
+             "slot 6 of the key bar (cyan)": (at(44, 24), CYAN),
+             "the cursor bar (blue)": (at(40, 2), BLUE)}
+    for what, (got, want) in cells.items():
+        check(got == want, "%s: %s is #%06X, not #%06X" % (s.name, what, got, want))
+
+
+def key_table(s, where, profile):
+    for n, (names, text, effect) in enumerate(keys.STEPS):
+        for k in names:
+            kept = profile["keeps"].get(k)
+            if kept is None:
+                s.x.key(XKEYS[k])
+                continue
+            sends, stand_in = kept
+            mark = len(s.t.read(".in"))
+            s.x.key(XKEYS[k])
+            if sends is None:
+                time.sleep(SETTLE)
+                check(s.typed_since(mark) == b"", "%s: %s reached the program" % (s.name, k))
+            else:
+                s.t.wait_for(lambda _: s.typed_since(mark) == sends, what="%s as %r" % (k, sends))
+            if stand_in == "click 1":
+                s.t.click(4, 24)
+            else:
+                s.x.key(XKEYS[stand_in])
+        if text:
+            s.x.xdotool("type", "--delay", 30, text)
+        s.t.wait_for(lambda sc: effect([sc.text(r) for r in range(25)], where),
+                     what="%s: key step %d (%s)" % (s.name, n + 1, " ".join(names) or text))
+
+
+def mouse(s, profile):
+    record = lambda n: keys.record(n, keys.TOTAL)
+    s.x.key("Home")
+    s.wait(record(1), "Home")
+
+    s.t.click(79, 20)  # the scroll bar below its thumb: Down
+    s.still(record(2), "a click below the thumb")
+    s.t.click(79, 2)  # above it: Up
+    s.still(record(1), "a click above the thumb")
+
+    s.t.click(12, 24)  # slot 2: F2
+    s.still(keys.anywhere("More Info"), "a click on slot 2")
+    s.x.key("Return")
+    s.wait(keys.nowhere("More Info"), "the info box closed")
+
+    for button, down in ((5, True), (4, False)):
+        mark = len(s.t.read(".in"))
+        s.t.click(40, 12, button)
+        lines = 3 * profile["wheel"]
+        s.still(record(1 + lines if down else 1), "a wheel notch %s" % ("down" if down else "up"))
+        notches = [r for r in reports(s.typed_since(mark)) if r[0] & 0xE3 in (64, 65)]
+        check(len(notches) == profile["wheel"] and
+              all(r[0] == (65 if down else 64) for r in notches),
+              "%s: a wheel notch sent %r" % (s.name, notches))
+
+    # Ctrl or Shift held: slot 7 as Shift+F7, search again from the line
+    # after the top line for the text of the key table's search.
+    for modifier, held, passes in (("ctrl", "Control_L", profile["ctrl_click"]),
+                                   ("shift", "Shift_L", False)):
+        mark = len(s.t.read(".in"))
+        s.with_held(held, lambda: s.t.click(52, 24))
+        if passes:
+            s.still(record(12), "%s+click on slot 7" % modifier)
+            s.x.key("Home")
+            s.wait(record(1), "Home")
+        else:
+            s.still(record(1), "%s+click on slot 7 kept by the terminal" % modifier)
+            check(not left_button(s.typed_since(mark)),
+                  "%s: %s+click reached the program: %r" % (s.name, modifier, s.typed_since(mark)))
+            s.x.key("Home")
+            s.wait(record(1), "after %s+click" % modifier)
+
+
+def resize(s):
+    s.t.resize(60, 20)
+    s.wait(keys.row(0, "quorel needs an 80x25 window (now 60x20)"), "the notice at 60x20")
+    s.t.resize(80, 25)
+    s.wait(keys.both(keys.record(1, keys.TOTAL), keys.row(24, keys.BAR)), "the frame again")
+
+
+def quit_and_restored(s):
+    s.x.key("Escape")
+    check(s.t.exit_code() == 0, "%s: Esc: exit code" % s.name)
+    # The relay asks the modes; the device attributes answer comes last.
+    s.t.wait_for(lambda _: re.search(rb"\x1b\[\?[\d;]*c", s.t.read(".after")),
+                 what="the terminal's answers after quitting")
+    answers = s.t.read(".after")
+    for mode, value in re.findall(rb"\x1b\[\?(\d+);(\d)\$y", answers):
+        want = b"1" if mode == b"25" else b"2"
+        check(value in (want, b"0") or (mode == b"25" and value == b"3"),
+              "%s: mode %s left %s after quitting" % (s.name, mode.decode(), value.decode()))
+    flags = re.search(rb"\x1b\[\?(\d+)u", answers)
+    check(flags is None or flags.group(1) == b"0",
+          "%s: kitty keyboard flags %r left after quitting" % (s.name, flags))
+    mark = len(answers)
+    s.t.click(40, 12)
+    s.x.key("a")
+    s.t.wait_for(lambda _: b"a" in s.t.read(".after")[mark:], what="a key after quitting")
+    check(s.t.read(".after")[mark:] == b"a",
+          "%s: after quitting a click and 'a' came as %r" % (s.name, s.t.read(".after")[mark:]))
+
+
+def check_terminal(name, binary):
+    profile = TERMINALS[name]
+    where, lib = keys.make_library(binary)
+    argv = [binary, lib, "/e"]
+    x = Xvfb()
+    try:
+        s = Session(x, name, where, argv, follow=True)
+        first_frame_colours(s)
+        key_table(s, where, profile)
+        mouse(s, profile)
+        resize(s)
+        quit_and_restored(s)
+        for k in ("alt+x", "F10"):
+            s = Session(x, name, where, argv)
+            s.x.key(k)
+            check(s.t.exit_code() == 0, "%s: %s: exit code" % (name, k))
+    finally:
+        x.close()
+        shutil.rmtree(where, ignore_errors=True)
+
+
+binary, _ = args()
+needs("Xvfb", "xdotool", "import")
+present = [n for n in TERMINALS if shutil.which(COMMANDS[n][0])]
+for n in TERMINALS:
+    if n not in present:
+        print("SKIP %s: not installed" % n)
+if not present:
+    sys.exit(SKIP)
+for n in (sys.argv[3:] or present):
+    start = time.monotonic()
+    check_terminal(n, binary)
+    print("%s: ok (%.1f s)" % (n, time.monotonic() - start))
+print("ok")
