@@ -7,11 +7,13 @@ screen a terminal emulator shows.
 The program's pty is 80x25 whatever the window's size. Bytes pass both ways
 unchanged; everything the program writes is also appended to LOG, what the
 terminal sends to LOG.in. LOG.env gets WINDOWID as the terminal set it
-(empty when it did not), LOG.term its TERM and COLORTERM (a line each),
-before the program starts; LOG.pid the program's process id; LOG.rc its exit
+(empty when it did not), LOG.term its TERM, COLORTERM and window size in
+cells ("COLSxROWS"), a line each, before the program starts; LOG.pid the program's process id; LOG.rc its exit
 code when it ends.
 
---follow: a later change of the window's size is passed on to the program;
+--follow: the program starts when the window is 80x25 or larger (or ten
+seconds have passed); a later change of the window's size is passed on to
+the program, and each new size appended to LOG.term;
 and when the program has ended, the terminal is asked for the modes a
 full-screen program changes (DECRQM, the kitty keyboard flags, then a
 primary device attributes request, which every terminal answers), and
@@ -31,10 +33,27 @@ import tty
 
 follow = sys.argv[1] == "--follow"
 log_path, argv = sys.argv[1 + follow], sys.argv[2 + follow:]
+
+
+def window_size():
+    rows, cols = struct.unpack("HHHH", fcntl.ioctl(0, termios.TIOCGWINSZ, b"\0" * 8))[:2]
+    return cols, rows
+
+
+with open(log_path + ".term", "w") as f:
+    f.write("%s\n%s\n%dx%d\n" % ((os.environ.get("TERM", ""), os.environ.get("COLORTERM", "")) +
+                                  window_size()))
 with open(log_path + ".env", "w") as f:
     f.write(os.environ.get("WINDOWID", ""))
-with open(log_path + ".term", "w") as f:
-    f.write("%s\n%s\n" % (os.environ.get("TERM", ""), os.environ.get("COLORTERM", "")))
+if follow:
+    # A window smaller than 80x25 is given ten seconds to grow.
+    end, size = time.monotonic() + 10, window_size()
+    while (size[0] < 80 or size[1] < 25) and time.monotonic() < end:
+        time.sleep(0.05)
+        if window_size() != size:
+            size = window_size()
+            with open(log_path + ".term", "a") as f:
+                f.write("%dx%d\n" % size)
 
 pid, master = pty.fork()
 if pid == 0:
@@ -48,6 +67,9 @@ if pid == 0:
 def pass_size(*_):
     size = fcntl.ioctl(0, termios.TIOCGWINSZ, b"\0" * 8)
     fcntl.ioctl(master, termios.TIOCSWINSZ, size)
+    rows, cols = struct.unpack("HHHH", size)[:2]
+    with open(log_path + ".term", "a") as f:
+        f.write("%dx%d\n" % (cols, rows))
 
 
 if follow:

@@ -27,16 +27,18 @@ XKEYS = {
 }
 
 # What each terminal keeps for itself, as measured:
-#   keeps:  key -> (what it sends instead, or None for nothing, the key that
-#           stands in for it in the key table);
+#   keeps:  key -> (what it sends instead, or None for nothing; what the
+#           user does instead in the key table: keys to press, or a cell
+#           (col, row) to click);
 #   ctrl_click: whether Ctrl+click on the bar reaches the program;
 #   wheel:  reports per wheel notch.
 # Shift+click is every terminal's selection: it reaches no program.
 TERMINALS = {
     "xterm": dict(keeps={}, ctrl_click=False, wheel=1),
-    "urxvt": dict(keeps={}, ctrl_click=False, wheel=1),
-    "st": dict(keeps={"Ctrl+End": (b"\x1b[J", "End")}, ctrl_click=True, wheel=1),
-    "xfce4-terminal": dict(keeps={"F1": (None, "click 1")}, ctrl_click=True, wheel=1),
+    "urxvt": dict(keeps={}, ctrl_click=True, wheel=1),
+    "st": dict(keeps={"Ctrl+End": (b"\x1b[J", ["End"])}, ctrl_click=True, wheel=1),
+    # F1 asks whether to read its manual online; Esc answers no.
+    "xfce4-terminal": dict(keeps={"F1": (None, ["Escape", (4, 24)])}, ctrl_click=True, wheel=1),
     "kitty": dict(keeps={}, ctrl_click=True, wheel=1),
     "alacritty": dict(keeps={}, ctrl_click=True, wheel=2),
     "konsole": dict(keeps={}, ctrl_click=True, wheel=1),
@@ -66,6 +68,13 @@ class Session:
         # The program runs in the library's folder, in 24-bit colour.
         self.t = x.terminal(name, ["env", "-C", where, "COLORTERM=truecolor"] + argv,
                             follow=follow)
+        cols, rows = self.t.cell_size()
+        if follow and (cols < 80 or rows < 25):
+            # Konsole opens smaller than asked: made larger, as a user would.
+            w, h = self.t.size()
+            x.xdotool("windowsize", self.t.window, w * 84 // cols, h * 27 // rows)
+            self.t.wait_for(lambda _: min(a - b for a, b in zip(self.t.cell_size(), (80, 25))) >= 0,
+                            what="%s made 80x25 or larger" % name)
         self.t.wait_for(lambda s: keys.record(1, keys.TOTAL)([s.text(r) for r in range(25)],
                                                                where),
                         timeout=20, what="the first frame")
@@ -119,10 +128,11 @@ def key_table(s, where, profile):
                 check(s.typed_since(mark) == b"", "%s: %s reached the program" % (s.name, k))
             else:
                 s.t.wait_for(lambda _: s.typed_since(mark) == sends, what="%s as %r" % (k, sends))
-            if stand_in == "click 1":
-                s.t.click(4, 24)
-            else:
-                s.x.key(XKEYS[stand_in])
+            for action in stand_in:
+                if isinstance(action, tuple):
+                    s.t.click(*action)
+                else:
+                    s.x.key(action)
         if text:
             s.x.xdotool("type", "--delay", 30, text)
         s.t.wait_for(lambda sc: effect([sc.text(r) for r in range(25)], where),

@@ -33,7 +33,8 @@ TERMINALS = {
               "-o", "initial_window_width=80c", "-o", "initial_window_height=25c"],
     "alacritty": ["alacritty", "--config-file", "/dev/null", "-o", "window.dimensions.columns=80",
                   "-o", "window.dimensions.lines=25", "-e"],
-    "konsole": ["konsole", "--nofork", "--hide-menubar", "--hide-tabbar", "-e"],
+    "konsole": ["konsole", "--nofork", "--hide-menubar", "--hide-tabbar", "-p", "TerminalColumns=80",
+                "-p", "TerminalRows=25", "-e"],
     "mlterm": ["mlterm", "-g", "80x25", "-e"],
 }
 
@@ -224,8 +225,8 @@ class Terminal:
         return int(fields[1]), int(fields[2]), fields[4]
 
     def locate(self, colours):
-        """Finds the 80x25 cells in the window as the box of the pixels of
-        exactly these RGB colours (the colours of row 0's left end and row
+        """Finds the 80x25 cells in the window as the box of the pixel lines
+        with many pixels of exactly these RGB colours (the colours of row 0's left end and row
         24's right end among them); sets self.cells to (left, top, cell
         width, cell height) and returns a function of (col, row) giving the
         colour at the cell's centre. None when no pixel has them."""
@@ -236,7 +237,7 @@ class Terminal:
         for y in range(h):
             line = rgb[3 * w * y:3 * w * (y + 1)]
             found = [x for x in range(w) if line[3 * x:3 * x + 3] in wanted]
-            if found:
+            if len(found) > w // 8:  # a pixel line of cells, not a smoothed glyph
                 xs += (found[0], found[-1])
                 ys.append(y)
         if not xs:
@@ -253,11 +254,16 @@ class Terminal:
 
     def resize(self, cols, rows):
         """Makes the window cols x rows cells (by the cells and the window
-        size locate() found)."""
+        size locate() found, and the size the terminal gave the relay)."""
         w, h = self.located_size
         _, _, width, height = self.cells
-        self.x.xdotool("windowsize", self.window, int(round(w - (80 - cols) * width)),
-                       int(round(h - (25 - rows) * height)))
+        was_cols, was_rows = self.cell_size()
+        self.x.xdotool("windowsize", self.window, int(round(w - (was_cols - cols) * width)),
+                       int(round(h - (was_rows - rows) * height)))
+
+    def cell_size(self):
+        """The window's columns and rows as the terminal last told the relay."""
+        return tuple(map(int, self.read(".term").split()[-1].split(b"x")))
 
     def read(self, suffix):
         """What the relay logged in LOG + suffix ('.in': the terminal's
