@@ -15,6 +15,7 @@ MAIN_BAR = " 1Help   2Info"
 ALT_BAR = " 1       2Detail 3Extern"
 SHIFT_BAR = "7NxtSrc"
 ALT_HELP = "Alt+X"
+GREY, CYAN = 0xAAAAAA, 0x00AAAA  # the PC's colours of the title row and the key bar's labels
 SETTLE = 0.4  # seconds in which a second action, or a bar that should not come, would show
 
 binary, lib = args()
@@ -27,9 +28,13 @@ if not present:
 
 
 def check_terminal(x, name):
-    t = x.terminal(name, [binary, lib])
+    # In 24-bit colour, so that the cells can be found in Konsole's window,
+    # which also holds a tool bar.
+    t = x.terminal(name, ["env", "COLORTERM=truecolor", binary, lib])
     t.wait_text(24, MAIN_BAR, timeout=15)
     t.wait_text(0, "Record 1 /")
+    if shutil.which("import"):
+        t.locate([GREY, CYAN])
     check(t.windowid, "%s sets WINDOWID" % name)
     t.focus()
 

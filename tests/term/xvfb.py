@@ -254,10 +254,14 @@ class Terminal:
 
     def resize(self, cols, rows):
         """Makes the window cols x rows cells (by the cells and the window
-        size locate() found, and the size the terminal gave the relay)."""
-        w, h = self.located_size
-        _, _, width, height = self.cells
+        size locate() found, or else as if the cells filled the window, and
+        the size the terminal gave the relay)."""
         was_cols, was_rows = self.cell_size()
+        if self.cells:
+            (w, h), (width, height) = self.located_size, self.cells[2:]
+        else:
+            w, h = self.size()
+            width, height = w / was_cols, h / was_rows
         self.x.xdotool("windowsize", self.window, int(round(w - (was_cols - cols) * width)),
                        int(round(h - (was_rows - rows) * height)))
 

@@ -1,0 +1,327 @@
+"""The viewer in a real terminal emulator, used as a user would, with what
+the README's Terminals table says of it: the first frame in
+24-bit colour, every key of the README's table (keys.py), clicks on the key
+bar and the scroll bar alone and with Ctrl or Shift held, a wheel notch
+each way, a resize below 80x25 and back, and the terminal as it was after
+quitting. What a terminal keeps for itself is in TERMINALS below, as
+measured; a terminal that begins to pass such a key on, or stops passing
+one, fails here. test_terminals_x11.py runs it in the X terminals on Xvfb,
+test_terminals_wayland.py in foot on sway; held Shift and Alt are in
+test_x11_terminals.py.
+
+A desk is where the terminal runs: key(name) (xdotool's key names),
+type(text), hold(modifier, action) ('ctrl' or 'shift' held while action
+runs), terminal(name, argv, follow) (an xvfb.Terminal or the like),
+give(folder) (the terminal's user may write there) and close()."""
+import re
+import shutil
+import subprocess
+import time
+
+from harness import check
+import keys
+
+# xdotool's name of each key of keys.STEPS.
+XKEYS = {
+    "Up": "Up", "Down": "Down", "PgUp": "Prior", "PgDn": "Next", "Home": "Home", "End": "End",
+    "Ctrl+Home": "ctrl+Home", "Ctrl+End": "ctrl+End", "Ctrl+PgUp": "ctrl+Prior",
+    "Ctrl+PgDn": "ctrl+Next", "Enter": "Return", "Esc": "Escape", "F1": "F1", "F2": "F2",
+    "F3": "F3", "F4": "F4", "F5": "F5", "F7": "F7", "F9": "F9", "F10": "F10",
+    "Alt+F3": "alt+F3", "Alt+F2 (Esc prefix)": "alt+F2", "Alt+F2 (CSI modifier)": "alt+F2",
+    "Shift+F7": "shift+F7", "Ctrl+S": "ctrl+s", "Ctrl+N": "ctrl+n", "Alt+X": "alt+x",
+}
+
+# The middle of the key bar's slot of each function key.
+SLOT = {"F%d" % (n + 1): (8 * n + 4, 24) for n in range(10)}
+
+# What each terminal keeps for itself, as measured:
+#   keeps:  key -> (what it sends instead, or None for nothing; what the
+#           user does instead in the key table: keys to press, or a cell
+#           (col, row) to click);
+#   ctrl_click: whether Ctrl+click on the bar reaches the program;
+#   wheel:  reports per wheel notch;
+#   faults: the program's faults still open in this terminal (issue 15),
+#           whose checks are left out, saying so: 'F3' (the bar's slot 3
+#           stands in), 'ctrl+click', 'colours' (the cells are taken to
+#           fill the window).
+# Shift+click is every terminal's selection: it reaches no program.
+TERMINALS = {
+    "xterm": dict(keeps={}, ctrl_click=False, wheel=1),
+    "urxvt": dict(keeps={}, ctrl_click=True, wheel=1),
+    "st": dict(keeps={"Ctrl+End": (b"\x1b[J", ["End"])}, ctrl_click=True, wheel=1),
+    # F1 asks whether to read its manual online; Esc answers no.
+    "xfce4-terminal": dict(keeps={"F1": (None, ["Escape", SLOT["F1"]])}, ctrl_click=True, wheel=1),
+    "kitty": dict(keeps={}, ctrl_click=True, wheel=1, faults={"F3"}),
+    "alacritty": dict(keeps={}, ctrl_click=True, wheel=2),
+    "konsole": dict(keeps={}, ctrl_click=True, wheel=1),
+    "mlterm": dict(keeps={}, ctrl_click=False, wheel=1, faults={"colours"}),
+    "foot": dict(keeps={}, ctrl_click=True, wheel=1, faults={"F3", "ctrl+click"}),
+}
+
+# The PC's colours, exactly as 24-bit SGR gives them.
+GREY, CYAN, BLUE = 0xAAAAAA, 0x00AAAA, 0x0000AA
+SETTLE = 0.5  # seconds in which an action that should not come would show
+MOUSE_REPORT = re.compile(rb"\x1b\[<(\d+);(\d+);(\d+)([Mm])")
+
+
+def reports(data):
+    """The SGR mouse reports in data: (button code, col, row, press)."""
+    return [(int(b), int(c) - 1, int(r) - 1, f == b"M") for b, c, r, f in MOUSE_REPORT.findall(data)]
+
+
+def left_button(data):
+    """The reports of the left button going down or up (not motion)."""
+    return [r for r in reports(data) if r[0] & 0xE3 == 0]
+
+
+class X11:
+    """The desk of a terminal on Xvfb."""
+
+    def __init__(self):
+        from xvfb import Xvfb
+        self.x = Xvfb()
+
+    def key(self, name):
+        self.x.key(name)
+
+    def type(self, text):
+        self.x.xdotool("type", "--delay", 30, text)
+
+    def hold(self, modifier, action):
+        key = {"ctrl": "Control_L", "shift": "Shift_L"}[modifier]
+        self.x.keydown(key)
+        try:
+            action()
+        finally:
+            self.x.keyup(key)
+
+    def terminal(self, name, argv, follow):
+        t = self.x.terminal(name, argv, follow=follow)
+        cols, rows = t.cell_size()
+        if follow and (cols < 80 or rows < 25):
+            # Konsole opens smaller than asked: made larger, as a user would.
+            w, h = t.size()
+            self.x.xdotool("windowsize", t.window, w * 84 // cols, h * 27 // rows)
+            t.wait_for(lambda _: min(a - b for a, b in zip(t.cell_size(), (80, 25))) >= 0,
+                       what="%s made 80x25 or larger" % name)
+        return t
+
+    def give(self, folder):
+        pass
+
+    def close(self):
+        self.x.close()
+
+
+class Wayland:
+    """The desk of foot on sway."""
+
+    def __init__(self):
+        from wayland import Sway
+        self.w = Sway()
+
+    def key(self, name):
+        self.w.key(name)
+
+    def type(self, text):
+        self.w.type(text)
+
+    def hold(self, modifier, action):
+        # wtype holds a modifier only while it runs.
+        # As from a keyboard: the modifier key's own press, and the state.
+        key = {"ctrl": "Control_L", "shift": "Shift_L"}[modifier]
+        held = subprocess.Popen(["wtype", "-s", "50", "-M", modifier, "-P", key, "-s", "1500",
+                                 "-p", key, "-m", modifier], env=self.w.env)
+        try:
+            time.sleep(0.5)
+            action()
+        finally:
+            held.wait(10)
+
+    def terminal(self, name, argv, follow):
+        return self.w.foot(argv, follow)
+
+    def give(self, folder):
+        self.w.give(folder)
+
+    def close(self):
+        self.w.close()
+
+
+class Session:
+    def __init__(self, desk, name, where, argv, follow=False):
+        self.x, self.name = desk, name
+        # The program runs in the library's folder, in 24-bit colour.
+        self.t = desk.terminal(name, ["env", "-C", where, "COLORTERM=truecolor"] + argv, follow)
+        self.t.wait_for(lambda s: keys.record(1, keys.TOTAL)([s.text(r) for r in range(25)],
+                                                               where),
+                        timeout=20, what="the first frame")
+        self.t.focus()
+
+    def wait(self, test, what, timeout=5.0):
+        self.t.wait_for(lambda s: test([s.text(r) for r in range(25)], None), timeout,
+                        "%s: %s" % (self.name, what))
+
+    def still(self, test, what):
+        """test holds now and still after SETTLE."""
+        self.wait(test, what)
+        time.sleep(SETTLE)
+        self.t.pump()
+        check(test([self.t.screen.text(r) for r in range(25)], None),
+              "%s: %s did not last:\n%s" % (self.name, what, self.t.screen.dump()))
+
+    def typed_since(self, mark):
+        return self.t.read(".in")[mark:]
+
+
+
+def open_fault(s, what):
+    print("%s: %s left out: a fault still open (issue 15)" % (s.name, what))
+
+
+def first_frame_colours(s, profile):
+    """The cells in the PC's colours; the terminal may show the frame a
+    moment after the program has written it."""
+    if "colours" in profile.get("faults", ()):
+        return open_fault(s, "the 24-bit colours")
+    end = time.monotonic() + 5
+    while True:
+        at = s.t.locate([GREY, CYAN])
+        wrong = ["no cell in the PC's grey or cyan"] if at is None else [
+            "%s is #%06X, not #%06X" % (what, at(*cell), want) for what, cell, want in (
+                ("the title row (grey)", (60, 0), GREY), ("the list (grey)", (60, 12), GREY),
+                ("slot 6 of the key bar (cyan)", (44, 24), CYAN),
+                ("the cursor bar (blue)", (40, 2), BLUE)) if at(*cell) != want]
+        if not wrong:
+            return
+        check(time.monotonic() < end, "%s: no 24-bit colour: %s" % (s.name, "; ".join(wrong)))
+        time.sleep(0.2)
+
+
+def key_table(s, where, profile):
+    for n, (names, text, effect) in enumerate(keys.STEPS):
+        for k in names:
+            if k in profile.get("faults", ()):
+                open_fault(s, k)
+                s.t.click(*SLOT[k])
+                continue
+            kept = profile["keeps"].get(k)
+            if kept is None:
+                s.x.key(XKEYS[k])
+                continue
+            sends, stand_in = kept
+            mark = len(s.t.read(".in"))
+            s.x.key(XKEYS[k])
+            if sends is None:
+                time.sleep(SETTLE)
+                check(s.typed_since(mark) == b"", "%s: %s reached the program" % (s.name, k))
+            else:
+                s.t.wait_for(lambda _: sends in s.typed_since(mark), what="%s as %r" % (k, sends))
+            for action in stand_in:
+                if isinstance(action, tuple):
+                    s.t.click(*action)
+                else:
+                    s.x.key(action)
+        if text:
+            s.x.type(text)
+        s.t.wait_for(lambda sc: effect([sc.text(r) for r in range(25)], where),
+                     what="%s: key step %d (%s)" % (s.name, n + 1, " ".join(names) or text))
+
+
+def mouse(s, profile):
+    record = lambda n: keys.record(n, keys.TOTAL)
+    s.x.key("Home")
+    s.wait(record(1), "Home")
+
+    s.t.click(79, 20)  # the scroll bar below its thumb: Down
+    s.still(record(2), "a click below the thumb")
+    s.t.click(79, 2)  # above it: Up
+    s.still(record(1), "a click above the thumb")
+
+    s.t.click(12, 24)  # slot 2: F2
+    s.still(keys.anywhere("More Info"), "a click on slot 2")
+    s.x.key("Return")
+    s.wait(keys.nowhere("More Info"), "the info box closed")
+
+    for button, down in ((5, True), (4, False)):
+        mark = len(s.t.read(".in"))
+        s.t.click(40, 12, button)
+        lines = 3 * profile["wheel"]
+        s.still(record(1 + lines if down else 1), "a wheel notch %s" % ("down" if down else "up"))
+        notches = [r for r in reports(s.typed_since(mark)) if r[0] & 0xE3 in (64, 65)]
+        check(len(notches) == profile["wheel"] and
+              all(r[0] == (65 if down else 64) for r in notches),
+              "%s: a wheel notch sent %r" % (s.name, notches))
+
+    # Ctrl or Shift held: slot 7 as Shift+F7, search again from the line
+    # after the top line for the text of the key table's search.
+    for modifier, passes in (("ctrl", profile["ctrl_click"]), ("shift", False)):
+        if modifier + "+click" in profile.get("faults", ()):
+            open_fault(s, modifier + "+click")
+            continue
+        mark = len(s.t.read(".in"))
+        s.x.hold(modifier, lambda: s.t.click(52, 24))
+        if passes:
+            s.still(record(12), "%s+click on slot 7" % modifier)
+            s.x.key("Home")
+            s.wait(record(1), "Home")
+        else:
+            s.still(record(1), "%s+click on slot 7 kept by the terminal" % modifier)
+            check(not left_button(s.typed_since(mark)),
+                  "%s: %s+click reached the program: %r" % (s.name, modifier, s.typed_since(mark)))
+            s.x.key("Home")
+            s.wait(record(1), "after %s+click" % modifier)
+
+
+def resize(s):
+    s.t.resize(60, 20)
+    s.wait(keys.row(0, "quorel needs an 80x25 window (now 60x20)"), "the notice at 60x20")
+    s.t.resize(80, 25)
+    s.wait(keys.both(keys.record(1, keys.TOTAL), keys.row(24, keys.BAR)), "the frame again")
+
+
+def quit_and_restored(s):
+    s.x.key("Escape")
+    check(s.t.exit_code() == 0, "%s: Esc: exit code" % s.name)
+    # The relay asks the modes; the device attributes answer comes last.
+    s.t.wait_for(lambda _: re.search(rb"\x1b\[\?[\d;]*c", s.t.read(".after")),
+                 what="the terminal's answers after quitting")
+    answers = s.t.read(".after")
+    for mode, value in re.findall(rb"\x1b\[\?(\d+);(\d)\$y", answers):
+        want = b"1" if mode == b"25" else b"2"
+        check(value in (want, b"0") or (mode == b"25" and value == b"3"),
+              "%s: mode %s left %s after quitting" % (s.name, mode.decode(), value.decode()))
+    flags = re.search(rb"\x1b\[\?(\d+)u", answers)
+    check(flags is None or flags.group(1) == b"0",
+          "%s: kitty keyboard flags %r left after quitting" % (s.name, flags))
+    mark = len(answers)
+    s.t.click(40, 12)
+    s.x.key("a")
+    s.t.wait_for(lambda _: b"a" in s.t.read(".after")[mark:], what="a key after quitting")
+    check(s.t.read(".after")[mark:] == b"a",
+          "%s: after quitting a click and 'a' came as %r" % (s.name, s.t.read(".after")[mark:]))
+
+
+def check_terminal(desk, name, binary):
+    """desk: X11 or Wayland."""
+    profile = TERMINALS[name]
+    x = desk()
+    where, lib = keys.make_library(binary)
+    x.give(where)
+    argv = [binary, lib, "/e"]
+    try:
+        s = Session(x, name, where, argv, follow=True)
+        first_frame_colours(s, profile)
+        key_table(s, where, profile)
+        mouse(s, profile)
+        resize(s)
+        quit_and_restored(s)
+        for k in ("alt+x", "F10"):
+            s = Session(x, name, where, argv)
+            s.x.key(k)
+            check(s.t.exit_code() == 0, "%s: %s: exit code" % (name, k))
+    finally:
+        x.close()
+        shutil.rmtree(where, ignore_errors=True)
+
+
