@@ -40,6 +40,7 @@ SLOT = {"F%d" % (n + 1): (8 * n + 4, 24) for n in range(10)}
 #           (col, row) to click);
 #   ctrl_click: whether Ctrl+click on the bar reaches the program;
 #   wheel:  reports per wheel notch;
+#   resizes: False where the window cannot be resized here (not measured);
 #   faults: the program's faults still open in this terminal (issue 15),
 #           whose checks are left out, saying so: 'F3' (the bar's slot 3
 #           stands in), 'ctrl+click', 'colours' (the cells are taken to
@@ -54,7 +55,8 @@ TERMINALS = {
     "kitty": dict(keeps={}, ctrl_click=True, wheel=1, faults={"F3"}),
     "alacritty": dict(keeps={}, ctrl_click=True, wheel=2),
     "konsole": dict(keeps={}, ctrl_click=True, wheel=1),
-    "mlterm": dict(keeps={}, ctrl_click=False, wheel=1, faults={"colours"}),
+    # mlterm on Xvfb keeps its size when its window is made smaller.
+    "mlterm": dict(keeps={}, ctrl_click=False, wheel=1, faults={"colours"}, resizes=False),
     "foot": dict(keeps={}, ctrl_click=True, wheel=1, faults={"F3", "ctrl+click"}),
 }
 
@@ -314,7 +316,10 @@ def check_terminal(desk, name, binary):
         first_frame_colours(s, profile)
         key_table(s, where, profile)
         mouse(s, profile)
-        resize(s)
+        if profile.get("resizes", True):
+            resize(s)
+        else:
+            print("%s: resize not measured" % name)
         quit_and_restored(s)
         for k in ("alt+x", "F10"):
             s = Session(x, name, where, argv)
