@@ -10,8 +10,8 @@ test_terminals_wayland.py in foot on sway; held Shift and Alt are in
 test_x11_terminals.py.
 
 A desk is where the terminal runs: key(name) (xdotool's key names),
-type(text), hold(modifier, action) ('ctrl' or 'shift' held while action
-runs), terminal(name, argv, follow) (an xvfb.Terminal or the like),
+type(text), hold(modifier, action) ('ctrl', 'shift' or 'alt' held while
+action runs), terminal(name, argv, follow) (an xvfb.Terminal or the like),
 give(folder) (the terminal's user may write there) and close()."""
 import re
 import shutil
@@ -30,6 +30,8 @@ XKEYS = {
     "Alt+F3": "alt+F3", "Alt+F2 (Esc prefix)": "alt+F2", "Alt+F2 (CSI modifier)": "alt+F2",
     "Shift+F7": "shift+F7", "Ctrl+S": "ctrl+s", "Ctrl+N": "ctrl+n", "Alt+X": "alt+x",
 }
+
+KEYSYM = {"ctrl": "Control_L", "shift": "Shift_L", "alt": "Alt_L"}
 
 # The middle of the key bar's slot of each function key.
 SLOT = {"F%d" % (n + 1): (8 * n + 4, 24) for n in range(10)}
@@ -62,6 +64,7 @@ TERMINALS = {
 
 # The PC's colours, exactly as 24-bit SGR gives them.
 GREY, CYAN, BLUE = 0xAAAAAA, 0x00AAAA, 0x0000AA
+ALT_BAR, SHIFT_BAR, ALT_HELP = " 1       2Detail 3Extern", "7NxtSrc", "Alt+X"
 SETTLE = 0.5  # seconds in which an action that should not come would show
 MOUSE_REPORT = re.compile(rb"\x1b\[<(\d+);(\d+);(\d+)([Mm])")
 
@@ -90,7 +93,7 @@ class X11:
         self.x.xdotool("type", "--delay", 30, text)
 
     def hold(self, modifier, action):
-        key = {"ctrl": "Control_L", "shift": "Shift_L"}[modifier]
+        key = KEYSYM[modifier]
         self.x.keydown(key)
         try:
             action()
@@ -130,12 +133,13 @@ class Wayland:
 
     def hold(self, modifier, action):
         # wtype holds a modifier only while it runs.
-        # As from a keyboard: the modifier key's own press, and the state.
-        key = {"ctrl": "Control_L", "shift": "Shift_L"}[modifier]
-        held = subprocess.Popen(["wtype", "-s", "50", "-M", modifier, "-P", key, "-s", "1500",
+        # As from a keyboard: the modifier key's own press, and the state,
+        # for two seconds, in which the action must be done.
+        key = KEYSYM[modifier]
+        held = subprocess.Popen(["wtype", "-s", "50", "-M", modifier, "-P", key, "-s", "2000",
                                  "-p", key, "-m", modifier], env=self.w.env)
         try:
-            time.sleep(0.5)
+            time.sleep(0.4)
             action()
         finally:
             held.wait(10)
@@ -198,6 +202,24 @@ def first_frame_colours(s, profile):
             return
         check(time.monotonic() < end, "%s: no 24-bit colour: %s" % (s.name, "; ".join(wrong)))
         time.sleep(0.2)
+
+
+def held_modifiers(s):
+    """Alt held: the Alt bar and the Alt help, and a click on slot 2 is
+    Alt+F2 (the detail view); Shift held: the Shift bar; each goes with the
+    key."""
+    plain = s.t.screen.text(2)
+
+    def with_alt():
+        s.wait(keys.both(keys.row(24, ALT_BAR), keys.anywhere(ALT_HELP)), "Alt held", 1.0)
+        s.t.click(*SLOT["F2"])
+        s.wait(lambda rows, d: rows[2] != plain, "Alt+click on slot 2", 1.0)
+    s.x.hold("alt", with_alt)
+    s.wait(keys.both(keys.row(24, keys.BAR), keys.nowhere(ALT_HELP)), "Alt released")
+    s.x.hold("shift", lambda: s.wait(keys.row(24, SHIFT_BAR), "Shift held", 1.0))
+    s.wait(keys.row(24, keys.BAR), "Shift released")
+    s.x.key("alt+F2")
+    s.still(lambda rows, d: rows[2] == plain, "Alt+F2: the detail view off")
 
 
 def key_table(s, where, profile):
@@ -289,13 +311,19 @@ def quit_and_restored(s):
     s.t.wait_for(lambda _: re.search(rb"\x1b\[\?[\d;]*c", s.t.read(".after")),
                  what="the terminal's answers after quitting")
     answers = s.t.read(".after")
-    for mode, value in re.findall(rb"\x1b\[\?(\d+);(\d)\$y", answers):
-        want = b"1" if mode == b"25" else b"2"
-        check(value in (want, b"0") or (mode == b"25" and value == b"3"),
+    # DECRQM: 1 set, 3 always set; 2 reset, 4 always reset; 0 unknown.
+    modes = re.findall(rb"\x1b\[\?(\d+);(\d)\$y", answers)
+    for mode, value in modes:
+        want = b"130" if mode == b"25" else b"240"
+        check(value in want,
               "%s: mode %s left %s after quitting" % (s.name, mode.decode(), value.decode()))
     flags = re.search(rb"\x1b\[\?(\d+)u", answers)
     check(flags is None or flags.group(1) == b"0",
           "%s: kitty keyboard flags %r left after quitting" % (s.name, flags))
+    term, colorterm = (s.t.read(".term").split(b"\n") + [b""])[:2]
+    print("%s: TERM=%s COLORTERM=%s; after quitting %d modes answered as before%s" %
+          (s.name, term.decode(), colorterm.decode(), len(modes),
+           ", kitty flags 0" if flags else ""))
     mark = len(answers)
     s.t.click(40, 12)
     s.x.key("a")
@@ -304,8 +332,8 @@ def quit_and_restored(s):
           "%s: after quitting a click and 'a' came as %r" % (s.name, s.t.read(".after")[mark:]))
 
 
-def check_terminal(desk, name, binary):
-    """desk: X11 or Wayland."""
+def check_terminal(desk, name, binary, held=False):
+    """desk: X11 or Wayland; held: also the held modifiers."""
     profile = TERMINALS[name]
     x = desk()
     where, lib = keys.make_library(binary)
@@ -314,6 +342,8 @@ def check_terminal(desk, name, binary):
     try:
         s = Session(x, name, where, argv, follow=True)
         first_frame_colours(s, profile)
+        if held:
+            held_modifiers(s)
         key_table(s, where, profile)
         mouse(s, profile)
         if profile.get("resizes", True):
