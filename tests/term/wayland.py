@@ -12,6 +12,7 @@ the user nobody, with folders of their own.
   t = w.foot(["env", "-C", folder, binary, lib])
   w.key("F1"); t.wait_text(...); t.click(4, 24)
 """
+import json
 import os
 import shutil
 import socket
@@ -240,9 +241,6 @@ class Foot(Terminal):
         check(fields[0] == b"P6" and fields[3] == b"255", "a binary 8-bit PPM from grim")
         return int(fields[1]), int(fields[2]), fields[4]
 
-    def size(self):
-        return self.located_size
-
     def click(self, col, row, button=1):
         left, top, width, height = self.cells
         self.w.pointer.move(left + (col + 0.5) * width, top + (row + 0.5) * height)
@@ -252,19 +250,15 @@ class Foot(Terminal):
         else:
             self.w.pointer.wheel(button == 5)
 
-    def resize(self, cols, rows):
-        """sway sizes the window with its border and title: the size in
-        pixels is mended until foot has cols x rows cells."""
-        width, height = self.cells[2:]
-        w, h = cols * width, rows * height
-        for _ in range(4):
-            told = self.read(".term")
-            self.w.run("swaymsg", "[app_id=foot] resize set width %d px height %d px" % (w, h))
-            end = time.monotonic() + 3
-            while self.read(".term") == told and time.monotonic() < end:
-                time.sleep(0.02)
-            got = self.cell_size()
-            if got == (cols, rows):
-                return
-            w, h = w + (cols - got[0]) * width, h + (rows - got[1]) * height
-        raise AssertionError("foot: not made %dx%d (it is %dx%d)" % ((cols, rows) + got))
+    def size(self):
+        tree = json.loads(self.w.run("swaymsg", "-t", "get_tree"))
+        views = [tree]
+        while views:
+            view = views.pop()
+            if view.get("app_id") == "foot":
+                return view["rect"]["width"], view["rect"]["height"]
+            views += view.get("nodes", []) + view.get("floating_nodes", [])
+        raise AssertionError("foot: no window in sway's tree")
+
+    def set_size(self, w, h):
+        self.w.run("swaymsg", "[app_id=foot] resize set width %d px height %d px" % (w, h))

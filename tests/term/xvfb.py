@@ -231,7 +231,6 @@ class Terminal:
         width, cell height) and returns a function of (col, row) giving the
         colour at the cell's centre. None when no pixel has them."""
         w, h, rgb = self.screenshot()
-        self.located_size = (w, h)
         wanted = {bytes(((c >> 16) & 255, (c >> 8) & 255, c & 255)) for c in colours}
         xs, ys = [], []
         for y in range(h):
@@ -253,17 +252,31 @@ class Terminal:
         return at
 
     def resize(self, cols, rows):
-        """Makes the window cols x rows cells (by the cells and the window
-        size locate() found, or else as if the cells filled the window, and
-        the size the terminal gave the relay)."""
+        """Makes the window cols x rows cells: the size in pixels (from the
+        cells locate() found, or else as if the cells filled the window) is
+        mended until the terminal tells the relay that size."""
         was_cols, was_rows = self.cell_size()
         if self.cells:
-            (w, h), (width, height) = self.located_size, self.cells[2:]
+            width, height = self.cells[2:]
         else:
             w, h = self.size()
             width, height = w / was_cols, h / was_rows
-        self.x.xdotool("windowsize", self.window, int(round(w - (was_cols - cols) * width)),
-                       int(round(h - (was_rows - rows) * height)))
+        w, h = self.size()
+        w, h = w - (was_cols - cols) * width, h - (was_rows - rows) * height
+        for _ in range(4):
+            told = self.read(".term")
+            self.set_size(int(round(w)), int(round(h)))
+            end = time.monotonic() + 3
+            while self.read(".term") == told and time.monotonic() < end:
+                time.sleep(0.02)
+            got = self.cell_size()
+            if got == (cols, rows):
+                return
+            w, h = w + (cols - got[0]) * width, h + (rows - got[1]) * height
+        raise AssertionError("%s: not made %dx%d (it is %dx%d)" % ((self.name, cols, rows) + got))
+
+    def set_size(self, w, h):
+        self.x.xdotool("windowsize", self.window, w, h)
 
     def cell_size(self):
         """The window's columns and rows as the terminal last told the relay."""
