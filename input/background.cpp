@@ -5,6 +5,7 @@
 
 #include "input/mouse.h"
 #include "pc/codepage.h"
+#include "pc/keys.h"
 #include "screen/screen.h"
 #include "screen/scrollbar.h"
 
@@ -120,10 +121,10 @@ KeyCode ClickToKey(uint16_t col, uint16_t row, uint16_t state) {
     if (row != kKeyBarRow) return HitScrollBar(col, row, listBarInfo);
     // Function-key bar: slot by column; Alt first, then any other shift key.
     const uint16_t slot = col / kKeySlotWidth;
-    KeyCode base = 0x3B00;  // F1
+    KeyCode base = kKeyF1;
     if ((state & 0x08) != 0)
-        base = 0x6800;  // Alt+F1
+        base = kKeyAltF1;
     else if (state != 0)
-        base = 0x5400;  // Shift+F1, for Ctrl too
+        base = kKeyShiftF1;  // for Ctrl too
     return static_cast<KeyCode>(base + slot * 0x100);
 }

@@ -1,5 +1,6 @@
 // Scroll bars: arrows at both ends, a track with one thumb cell, and the
 // record of where the bar and its thumb stand for mapping clicks.
+#include "pc/keys.h"
 #include "screen/scrollbar.h"
 
 #include "pc/pc.h"
@@ -59,7 +60,7 @@ KeyCode HitScrollBar(uint16_t col, uint16_t row, const ScrollBarInfo& info) {
     const uint16_t barAt = vertical ? info.thumbCol : info.thumbRow;
     const uint16_t thumb = vertical ? info.thumbRow : info.thumbCol;
     if (across != barAt) return 0;
-    if (info.barStart <= along && along < thumb) return vertical ? 0x4800 : 0x4B00;
-    if (thumb < along && along < info.barEnd) return vertical ? 0x5000 : 0x4D00;
+    if (info.barStart <= along && along < thumb) return vertical ? kKeyUp : kKeyLeft;
+    if (thumb < along && along < info.barEnd) return vertical ? kKeyDown : kKeyRight;
     return 0;
 }

@@ -1,5 +1,6 @@
 // F4 copies the module under the cursor out of the library into an object
 // file of the current directory; F9 writes the list, as shown, to a report.
+#include "pc/keys.h"
 #include "viewer/export.h"
 
 #include <algorithm>
@@ -132,5 +133,5 @@ bool ConfirmOverwrite(const char* name) {
     if (FileExists(name) == 0) return true;
     const KeyCode key = ErrorBox("File exist. Write over ?");
     const auto code = static_cast<uint8_t>(key & 0xFF);
-    return code == 'y' || code == 'Y' || key == 0x1C0D;
+    return code == 'y' || code == 'Y' || key == kKeyEnter;
 }

@@ -1,5 +1,6 @@
 // The search: the text to find is edited in a one-line field inside the
 // search box, then matched line by line against the list as it is shown.
+#include "pc/keys.h"
 #include "viewer/search.h"
 
 #include <cstdio>
@@ -25,7 +26,8 @@ namespace {
 
 constexpr uint8_t kFieldWidth = 20;   // cells of the edit field, characters of searchText
 constexpr uint8_t kMatchWindow = 63;  // leading characters of a line that are searched
-constexpr KeyCode kRightScan = 0x4D, kLeftScan = 0x4B, kDelScan = 0x53;
+constexpr uint8_t kRightScan = ScanOf(kKeyRight), kLeftScan = ScanOf(kKeyLeft),
+                  kDelScan = ScanOf(kKeyDel);
 constexpr Cp866 kNoTitle(u8"─");        // the edge character: the box shows no title
 constexpr Cp866 kMarkBytes(u8" ├└─>");  // every byte of the lines' tree marks
 

@@ -144,7 +144,7 @@ size_t DecodeEscape(TermInput& in, const Stream& s, std::string_view buf, bool a
     const size_t n = buf.size();
     if (n < 2) {
         if (!atEnd) return kNeed;
-        PushKey(in, kEscKey);
+        PushKey(in, kKeyEsc);
         return 1;
     }
     bool alt = false;
@@ -152,7 +152,7 @@ size_t DecodeEscape(TermInput& in, const Stream& s, std::string_view buf, bool a
     if (buf[1] == 0x1B) {  // Esc before a sequence: that key with Alt (rxvt)
         if (n < 3 && !atEnd) return kNeed;
         if (n < 3 || (buf[2] != '[' && buf[2] != 'O')) {
-            PushKey(in, kEscKey);
+            PushKey(in, kKeyEsc);
             return 1;
         }
         alt = true, at = 2;
@@ -166,7 +166,7 @@ size_t DecodeEscape(TermInput& in, const Stream& s, std::string_view buf, bool a
         // Cut off by the delay: Esc and the introducer alone were typed as
         // Alt+[ or Alt+O; anything longer is a sequence that lost its end.
         if (alt) {
-            PushKey(in, kEscKey);
+            PushKey(in, kKeyEsc);
             return 1;
         }
         if (n == 2) {
@@ -179,7 +179,7 @@ size_t DecodeEscape(TermInput& in, const Stream& s, std::string_view buf, bool a
         PushKeyCode(in, AltByteKeyCode(intro));
         return 2;
     }
-    PushKey(in, kEscKey);  // Esc, then a character that has no Alt form
+    PushKey(in, kKeyEsc);  // Esc, then a character that has no Alt form
     return 1;
 }
 

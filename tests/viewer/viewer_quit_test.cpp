@@ -26,6 +26,6 @@ TEST_P(ViewerQuit, LeavesABlankScreenAndExitCode0) {
         }
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, ViewerQuit, testing::Values(key::Esc, key::AltX, key::F10));
+INSTANTIATE_TEST_SUITE_P(Keys, ViewerQuit, testing::Values(kKeyEsc, kKeyAltX, kKeyF10));
 
 }  // namespace
