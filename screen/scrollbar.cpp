@@ -1,8 +1,8 @@
 // Scroll bars: arrows at both ends, a track with one thumb cell, and the
 // record of where the bar and its thumb stand for mapping clicks.
-#include "pc/keys.h"
 #include "screen/scrollbar.h"
 
+#include "pc/keys.h"
 #include "pc/pc.h"
 #include "screen/screen.h"
 

@@ -1,6 +1,5 @@
 // F4 copies the module under the cursor out of the library into an object
 // file of the current directory; F9 writes the list, as shown, to a report.
-#include "pc/keys.h"
 #include "viewer/export.h"
 
 #include <algorithm>
@@ -10,6 +9,7 @@
 
 #include "lines/linelist.h"
 #include "lines/linetext.h"
+#include "pc/keys.h"
 #include "pc/outfile.h"
 #include "pc/pc.h"
 #include "scan/catalog.h"

@@ -1,6 +1,5 @@
 // The search: the text to find is edited in a one-line field inside the
 // search box, then matched line by line against the list as it is shown.
-#include "pc/keys.h"
 #include "viewer/search.h"
 
 #include <cstdio>
@@ -9,6 +8,7 @@
 #include "lines/linelist.h"
 #include "lines/linetext.h"
 #include "pc/codepage.h"
+#include "pc/keys.h"
 #include "scan/scanner.h"
 #include "screen/dialogs.h"
 #include "screen/screen.h"

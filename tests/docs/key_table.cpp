@@ -4,6 +4,7 @@
 //   key NAME 0xCODE     the code the keyboard gives for a key named as the
 //                       documents name it ("F7", "Shift+F7", "Ctrl+S", "Esc")
 #include <cstdio>
+#include <iterator>
 #include <string>
 
 #include "pc/term/keymap.h"
@@ -16,10 +17,9 @@ void PrintKey(const std::string& name, int code) {
 }
 
 // The named keys in NamedKey order, as the documents spell them.
-constexpr const char* kNamedKeys[] = {"F1", "F2",   "F3",  "F4",   "F5",    "F6",
-                                      "F7", "F8",   "F9",  "F10",  "F11",   "F12",
-                                      "Up", "Down", "Left", "Right", "Home", "End",
-                                      "PgUp", "PgDn", "Ins", "Del"};
+constexpr const char* kNamedKeys[] = {"F1",   "F2",  "F3",   "F4",   "F5",  "F6",   "F7",   "F8",
+                                      "F9",   "F10", "F11",  "F12",  "Up",  "Down", "Left", "Right",
+                                      "Home", "End", "PgUp", "PgDn", "Ins", "Del"};
 static_assert(std::size(kNamedKeys) == static_cast<size_t>(NamedKey::Del) + 1);
 
 struct Modifier {

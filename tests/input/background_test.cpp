@@ -238,8 +238,9 @@ TEST(ClickToKey, FunctionKeyBarGivesPlainShiftAndAltCodes) {
         uint16_t state;
         KeyCode base;
     } forms[] = {
-        {0x00, kKeyF1}, {0x01, kKeyShiftF1}, {0x02, kKeyShiftF1}, {0x03, kKeyShiftF1}, {0x04, kKeyShiftF1},
-        {0x05, kKeyShiftF1}, {0x08, kKeyAltF1}, {0x0C, kKeyAltF1}, {0x09, kKeyAltF1}, {0x0F, kKeyAltF1},
+        {0x00, kKeyF1},      {0x01, kKeyShiftF1}, {0x02, kKeyShiftF1}, {0x03, kKeyShiftF1},
+        {0x04, kKeyShiftF1}, {0x05, kKeyShiftF1}, {0x08, kKeyAltF1},   {0x0C, kKeyAltF1},
+        {0x09, kKeyAltF1},   {0x0F, kKeyAltF1},
     };
     for (const Form& f : forms)
         for (uint16_t slot = 0; slot < 10; ++slot)
@@ -261,9 +262,9 @@ TEST(ClickToKey, ElsewhereTheListScrollBarDecides) {
         uint16_t col, row, state;
         KeyCode key;
     } cases[] = {
-        {0, 2, 0, kKeyUp},  {0, 9, 0x08, kKeyUp}, {0, 10, 0, 0},  {0, 11, 0, kKeyDown},
+        {0, 2, 0, kKeyUp},    {0, 9, 0x08, kKeyUp}, {0, 10, 0, 0},  {0, 11, 0, kKeyDown},
         {0, 22, 1, kKeyDown}, {0, 23, 0, 0},        {40, 12, 0, 0}, {70, 0, 0, 0},
-        {1, 5, 0, 0},       {0, 0, 0, 0},
+        {1, 5, 0, 0},         {0, 0, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.col << "," << c.row);

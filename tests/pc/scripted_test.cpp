@@ -1,7 +1,6 @@
 // The scripted machine and the PC services common to both backends: the
 // clock and its events, stalls, the mouse driver's answers and hide count,
 // the heap, the BIOS scroll, the DOS services and the end of the program.
-#include "pc/keys.h"
 #include "pc/scripted.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/keys.h"
 #include "pc/pc.h"
 #include "tests/support/run.h"
 #include "tests/support/state.h"

@@ -1,6 +1,5 @@
 // Dialog boxes: their frames, texts and places, and the error box's wait for
 // one key straight from the BIOS.
-#include "pc/keys.h"
 #include "screen/dialogs.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +8,7 @@
 #include <string>
 
 #include "pc/codepage.h"
+#include "pc/keys.h"
 #include "screen/screen.h"
 #include "tests/screen/video_fixture.h"
 #include "tests/support/state.h"

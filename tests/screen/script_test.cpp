@@ -15,7 +15,6 @@
 
 namespace {
 
-
 // A key loop in the viewer's manner: wait for a key by polling, F2 asks in
 // an error box and puts back what lay under it, Esc ends the program.
 [[noreturn]] void KeyLoop(std::vector<KeyCode>& answers) {

@@ -1,10 +1,10 @@
 // Scroll bars: the viewer's list bar and a horizontal bar, their records,
 // the cells drawn, and clicks mapped to arrow keys.
-#include "pc/keys.h"
 #include "screen/scrollbar.h"
 
 #include <gtest/gtest.h>
 
+#include "pc/keys.h"
 #include "screen/screen.h"
 #include "tests/screen/video_fixture.h"
 #include "tests/support/state.h"

@@ -32,7 +32,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-
 struct Operation {
     const char* what;
     void (*run)();
@@ -232,7 +231,8 @@ TEST(ExportTargets, FullFileSystemKeepsTheOldFile) {
                 if (existing) WriteFileBytes(op.file, "old contents");
                 // Every block taken: the new file can be created, but not written.
                 WriteFileBytes("filler", std::string(64 * 1024, 'f'));
-                m.keys = existing ? std::deque<KeyCode>{kKeyY, kKeyEsc} : std::deque<KeyCode>{kKeyEsc};
+                m.keys =
+                    existing ? std::deque<KeyCode>{kKeyY, kKeyEsc} : std::deque<KeyCode>{kKeyEsc};
                 op.run();
                 fs::remove("filler");
             }

@@ -119,17 +119,16 @@ TEST(Popups, ClosingKeyHasNoOtherEffect) {
         for (KeyCode closing : {kKeyF10, kKeyEsc, kKeyDown, kKeyEnter}) {
             SCOPED_TRACE(testing::Message() << std::hex << popup << " closed by " << closing);
             ScriptedMachine& m = FreshMachine();
-            const RunResult r =
-                RunSteps(m, {path}, {Keys({kKeyDown, kKeyDown, popup, closing}, [] {
-                             EXPECT_EQ(topLine, 1u);
-                             EXPECT_EQ(cursorRow, 4);
-                             EXPECT_EQ(lineCount, 30u);
-                             for (int row = 6; row <= 15; ++row) {
-                                 char name[8];
-                                 std::snprintf(name, sizeof name, "M%03d", row - 1);
-                                 EXPECT_EQ(ListRow(row), name);
-                             }
-                         })});
+            const RunResult r = RunSteps(m, {path}, {Keys({kKeyDown, kKeyDown, popup, closing}, [] {
+                                             EXPECT_EQ(topLine, 1u);
+                                             EXPECT_EQ(cursorRow, 4);
+                                             EXPECT_EQ(lineCount, 30u);
+                                             for (int row = 6; row <= 15; ++row) {
+                                                 char name[8];
+                                                 std::snprintf(name, sizeof name, "M%03d", row - 1);
+                                                 EXPECT_EQ(ListRow(row), name);
+                                             }
+                                         })});
             EXPECT_EQ(r.exitCode, 0);
         }
 }

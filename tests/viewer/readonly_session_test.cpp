@@ -19,7 +19,6 @@
 
 namespace {
 
-
 struct Session {
     const char* label;
     std::string libName;  // the library's file name, typed as argument 1
@@ -40,8 +39,8 @@ std::vector<Session> Sessions() {
          "MATH.LIB",
          "/ed",
          0444,
-         {kKeyF4, kKeyDown, kKeyF4, kKeyF3, kKeyDown, kKeyF4, kKeyF9, kKeyF9, kKeyY, kKeyAltF2, kKeyF5, kKeyF9, kKeyEnter, kKeyAltF3,
-          kKeyEnter, kKeyF4, kKeyY, kKeyF9, kKeyY},
+         {kKeyF4, kKeyDown, kKeyF4, kKeyF3, kKeyDown, kKeyF4, kKeyF9, kKeyF9, kKeyY, kKeyAltF2,
+          kKeyF5, kKeyF9, kKeyEnter, kKeyAltF3, kKeyEnter, kKeyF4, kKeyY, kKeyF9, kKeyY},
          {"MATH.LIB", "MATH.rep", "ONE.obj", "TWO_C.obj"}},
         // The export of module PRINTF is PRINTF.obj: the library itself.
         {"exportNamedLikeTheLibrary",

@@ -71,7 +71,6 @@ TEST(SearchTrim, TrailingBlanksGoOthersStay) {
     }
 }
 
-
 std::vector<KeyCode> Typed(const std::string& text) {
     std::vector<KeyCode> keys;
     for (char c : text) keys.push_back(static_cast<uint8_t>(c));
@@ -114,15 +113,16 @@ TEST(SearchEditLine, KeyTable) {
         {"insert drops the last cell", "ABCDEFGHIJKLMNOPQRST", 0, Typed("-"),
          "-ABCDEFGHIJKLMNOPQRS"},
         {"Backspace on the first cell", "ABC", 0, Times(1, kKeyBackspace), Padded("ABC")},
-        {"Backspace after Right", "ABC", 0, Times(1, kKeyRight) + Times(1, kKeyBackspace), Padded("BC")},
+        {"Backspace after Right", "ABC", 0, Times(1, kKeyRight) + Times(1, kKeyBackspace),
+         Padded("BC")},
         {"Left on the first cell", "ABC", 0, Times(1, kKeyLeft) + Typed("X"), Padded("XABC")},
         {"Right stops on the last cell", "ABC", 0, Times(25, kKeyRight) + Typed("Z"),
          "ABC                Z"},
         {"Left after Right", "ABC", 0, Times(3, kKeyRight) + Times(1, kKeyLeft) + Typed("X"),
          Padded("ABXC")},
         {"Del under the cursor", "ABC", 0, Times(1, kKeyDel), Padded("BC")},
-        {"Del on the last cell", "ABCDEFGHIJKLMNOPQRST", 0, Times(19, kKeyRight) + Times(1, kKeyDel),
-         "ABCDEFGHIJKLMNOPQRS "},
+        {"Del on the last cell", "ABCDEFGHIJKLMNOPQRST", 0,
+         Times(19, kKeyRight) + Times(1, kKeyDel), "ABCDEFGHIJKLMNOPQRS "},
         {"Home End Tab Insert", "ABC", 0,
          std::vector<KeyCode>{kKeyHome, kKeyEnd, kKeyTab, kKeyIns} + Typed("X"), Padded("XABC")},
         {"control codes", "ABC", 0, std::vector<KeyCode>{0x0E0E, 0x0F00 | 7, kKeyCtrlEnter},
