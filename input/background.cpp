@@ -9,7 +9,7 @@
 #include "screen/screen.h"
 #include "screen/scrollbar.h"
 
-uint8_t screenSave[4000];
+uint8_t screenSave[kVideoBytes];
 uint8_t altHelpShown = 0;
 
 void ResetBackground() {
@@ -98,8 +98,8 @@ void BlankScreen() {
     const uint16_t startCol = mouseCol;
     const uint16_t startRow = mouseRow;
     MouseHide();
-    SaveRect(screenSave, 0, 0, 80, 25);
-    FillCells(0, 0, 0x07, 2000, ' ');
+    SaveRect(screenSave, 0, 0, kScreenCols, kScreenRows);
+    FillCells(0, 0, 0x07, kScreenCells, ' ');
 
     bool byKey = false;
     for (;;) {
@@ -113,7 +113,7 @@ void BlankScreen() {
     // The key that wakes the screen does not reach the viewer.
     if (byKey) BiosReadKey();
 
-    RestoreRect(screenSave, 0, 0, 80, 25);
+    RestoreRect(screenSave, 0, 0, kScreenCols, kScreenRows);
     MouseShow();
 }
 

@@ -39,9 +39,9 @@ void DrawScrollBar(uint8_t col, uint8_t row, uint8_t vertical, uint8_t length, u
                              static_cast<uint16_t>(col + 1 + t), row};
 
     uint8_t* mem = VideoMemory(videoSeg);
-    const uint16_t step = vertical != 0 ? 160 : 2;
+    const uint16_t step = vertical != 0 ? kRowBytes : kCellBytes;
     const uint8_t* arrows = arrowGlyphs + (vertical != 0 ? 2 : 0);
-    uint16_t offset = static_cast<uint16_t>(row * 160 + col * 2);
+    uint16_t offset = static_cast<uint16_t>(row * kRowBytes + col * kCellBytes);
     auto put = [&](uint8_t ch) {
         mem[offset] = ch;
         mem[static_cast<uint16_t>(offset + 1)] = attr;

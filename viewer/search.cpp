@@ -115,7 +115,7 @@ uint16_t EditLine(char* buffer, uint8_t col, uint8_t row, uint16_t attributes, u
     PutField(col, row, fieldAttr, width, startBlank != 0 ? " " : buffer);
     buffer[width] = 0;
     // The text lives in the field's cells: character, attribute, character, ...
-    uint8_t* cells = VideoMemory(videoSeg) + row * 160 + col * 2;
+    uint8_t* cells = VideoMemory(videoSeg) + row * kRowBytes + col * kCellBytes;
     const int last = width - 1;
     int cursor = 0;
     for (;;) {

@@ -73,9 +73,9 @@ void ShowPath() {
 void SetUpScreen() {
     topLine = 1;
     cursorRow = kFirstRow;
-    FillCells(0, 0, AttrNormal, 80, ' ');
+    FillCells(0, 0, AttrNormal, kScreenCols, ' ');
     PutText(1, 0, AttrNormal, "Vellumark");
-    FrameBox(0, 1, 80, 23, AttrNormal);
+    FrameBox(listLeft - 2, 1, listRight - listLeft + 3, listBottom, AttrNormal);
     ShowPath();
     ShowMainKeys();
 }
@@ -85,7 +85,7 @@ void SetUpScreen() {
     libFile = nullptr;
     FarFree(obj);
     obj = nullptr;
-    FillCells(0, 0, 0x07, 2000, ' ');
+    FillCells(0, 0, 0x07, kScreenCells, ' ');
     ProgramExit(0);
 }
 

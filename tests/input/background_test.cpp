@@ -26,7 +26,7 @@ const std::string kAltBar =
 
 // A screen where every cell differs from its neighbours, to see exact restores.
 std::vector<uint8_t> FillPattern() {
-    uint8_t* mem = VideoMemory(0xB800);
+    uint8_t* mem = VideoMemory(kColourTextSegment);
     for (int i = 0; i < kVideoBytes; i += 2) {
         mem[i] = static_cast<uint8_t>('!' + (i / 2) % 90);
         mem[i + 1] = static_cast<uint8_t>(i / 2 % 251);
@@ -35,13 +35,14 @@ std::vector<uint8_t> FillPattern() {
 }
 
 std::vector<uint8_t> Screen() {
-    const uint8_t* mem = VideoMemory(0xB800);
+    const uint8_t* mem = VideoMemory(kColourTextSegment);
     return std::vector<uint8_t>(mem, mem + kVideoBytes);
 }
 
 // Bytes of rows first to last, inclusive.
 std::vector<uint8_t> Rows(const std::vector<uint8_t>& screen, int first, int last) {
-    return std::vector<uint8_t>(screen.begin() + first * 160, screen.begin() + (last + 1) * 160);
+    return std::vector<uint8_t>(screen.begin() + first * kRowBytes,
+                                screen.begin() + (last + 1) * kRowBytes);
 }
 
 std::string Cells(int col, int row, size_t count) {

@@ -119,7 +119,7 @@ TEST(ViewerMoveBeyondEnd, CursorRowBelowTheLastLine) {
 
 // Video memory as a test sees it, to plant marks that only a repaint erases.
 uint8_t* Cell(int col, int row) {
-    return VideoMemory(0xB800) + row * 160 + col * 2;
+    return VideoMemory(kColourTextSegment) + row * kRowBytes + col * kCellBytes;
 }
 
 std::vector<std::string> ListRows() {
