@@ -297,7 +297,7 @@ TEST_P(ViewerOverflow, ToldInAnErrorBox) {
                       EXPECT_EQ(ScreenRow(8).substr(32, 7), " Error ");
                   }
               }),
-         Keys({key::Home}, [&] {
+         Keys({kKeyHome}, [&] {
              EXPECT_EQ(lineCount, c.lines);
              EXPECT_EQ(ScreenRow(9).find("Too many"), std::string::npos);
          })});
@@ -317,27 +317,27 @@ INSTANTIATE_TEST_SUITE_P(
         OverflowCase{"externals_of_twelve_modules",
                      std::vector<int>(12, 1),
                      With(k11Full, 1024),
-                     {key::AltF3},
+                     {kKeyAltF3},
                      true,
                      11 * 1025 + 1},
         OverflowCase{"externals_that_just_fit",
                      std::vector<int>(12, 1),
                      With(k11Full, 1012),
-                     {key::AltF3},
+                     {kKeyAltF3},
                      false,
                      12288},
         // 65 x 1024 publics wrap the 16-bit total past the start-up test
         OverflowCase{"publics_past_a_wrapped_total",
                      std::vector<int>(65, 1024),
                      {},
-                     {key::F3},
+                     {kKeyF3},
                      true,
                      11 * 1025 + 54},
         // after Alt+F3 and its box, the last module by Enter: publics fit, externals not
         OverflowCase{"enter_on_the_last_module",
                      std::vector<int>(12, 1),
                      With(k11Full, 1024),
-                     {key::AltF3, key::Home, key::End, key::Enter, key::Enter},
+                     {kKeyAltF3, kKeyHome, kKeyEnd, kKeyEnter, kKeyEnter},
                      true,
                      11 * 1025 + 1}),
     [](const auto& p) { return std::string(p.param.what); });
