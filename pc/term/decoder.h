@@ -58,5 +58,7 @@ uint64_t InputDeadline(const TermInput& in,
 // Interrupt 33h function 3: the next queued report (so a press is seen by one
 // poll even when its release came in the same read), else the last state.
 MouseSample PollMouse(TermInput& in);
-// The Linux console's shift state (TIOCLINUX subcode 6) to BIOS bits.
+#ifdef __linux__
+// The Linux console's shift state (TIOCLINUX, TIOCL_GETSHIFTSTATE) to BIOS bits.
 uint8_t LinuxShiftToBios(int tioclinuxShiftState);
+#endif

@@ -9,8 +9,19 @@
 #include "pc/term/palette.h"
 
 namespace {
-constexpr int kCols = 80;
-constexpr int kRows = 25;
+constexpr int kCols = kScreenCols;
+constexpr int kRows = kScreenRows;
+
+// The sequences of a frame. CUP (CSI row ; col H), CUF (CSI n C), ED (CSI 2 J)
+// and SGR (CSI ... m) are ECMA-48's; DECSTBM (CSI top ; bottom r) sets the
+// scrolling region and IND (ESC D) and RI (ESC M) move its lines up and down,
+// as xterm's "Control Sequences" give them.
+// Default attributes, the cursor home, the screen cleared.
+constexpr char kHomeAndClear[] = "\x1b[0m\x1b[H\x1b[2J";
+// Mode 2026, synchronized output (contour-terminal/vt-extensions,
+// synchronized-output.md): the terminal shows the frame between the set and
+// the reset at once; terminals without the mode ignore both.
+constexpr char kFrameBegin[] = "\x1b[?2026h", kFrameEnd[] = "\x1b[?2026l";
 
 struct Glyph {
     char bytes[4];
@@ -56,7 +67,8 @@ bool RowsMatch(const RenderState& st, const uint8_t* video, int videoRow, int sh
     for (int c = left; c <= right; ++c)
         if (st.stale[shownRow * kCols + c]) return false;
     const int from = left * 2, len = (right - left + 1) * 2;
-    return std::memcmp(video + videoRow * 160 + from, st.shown + shownRow * 160 + from, len) == 0;
+    return std::memcmp(video + videoRow * kRowBytes + from, st.shown + shownRow * kRowBytes + from,
+                       len) == 0;
 }
 
 // Moves the terminal's lines for one BIOS scroll when the video memory shows
@@ -78,6 +90,8 @@ void ApplyScroll(RenderState& st, const uint8_t* video, const RenderState::Scrol
     }
     if (best == 0 || bestCount <= baseline || bestCount * 2 < height - best) return;
 
+    // The scrolling region from top to bottom (DECSTBM), then IND at its
+    // bottom or RI at its top per line, then the whole screen's region again.
     out += "\x1b[0m\x1b[";
     AppendNumber(out, top + 1);
     out += ';';
@@ -93,7 +107,7 @@ void ApplyScroll(RenderState& st, const uint8_t* video, const RenderState::Scrol
     st.attr = -1;
     st.cursorCol = st.cursorRow = -1;
 
-    const int rowBytes = 160;
+    const int rowBytes = kRowBytes;
     if (up) {
         std::memmove(st.shown + top * rowBytes, st.shown + (top + best) * rowBytes,
                      (height - best) * rowBytes);
@@ -110,7 +124,7 @@ void ApplyScroll(RenderState& st, const uint8_t* video, const RenderState::Scrol
 }
 
 void Notice(RenderState& st, std::string& out) {
-    out += "\x1b[0m\x1b[H\x1b[2J";
+    out += kHomeAndClear;
     std::string text = "quorel needs an 80x25 window (now ";
     AppendNumber(text, st.cols);
     text += 'x';
@@ -150,10 +164,10 @@ std::string RenderFrame(RenderState& st, const uint8_t* video, int pointerCol, i
     if (st.cols < kCols || st.rows < kRows) {
         if (st.noticeShown) return out;
         Notice(st, out);
-        return "\x1b[?2026h" + out + "\x1b[?2026l";
+        return kFrameBegin + out + kFrameEnd;
     }
     if (!st.valid) {
-        out += "\x1b[0m\x1b[H\x1b[2J";
+        out += kHomeAndClear;
         std::memset(st.stale, 1, sizeof st.stale);
         st.attr = -1;
         st.cursorCol = st.cursorRow = 0;
@@ -167,7 +181,7 @@ std::string RenderFrame(RenderState& st, const uint8_t* video, int pointerCol, i
     uint8_t want[kVideoBytes];
     std::memcpy(want, video, kVideoBytes);
     if (pointerCol >= 0 && pointerCol < kCols && pointerRow >= 0 && pointerRow < kRows) {
-        uint8_t& a = want[pointerRow * 160 + pointerCol * 2 + 1];
+        uint8_t& a = want[pointerRow * kRowBytes + pointerCol * kCellBytes + 1];
         a = static_cast<uint8_t>((a & 0x77) ^ 0x77);
     }
 
@@ -219,5 +233,5 @@ std::string RenderFrame(RenderState& st, const uint8_t* video, int pointerCol, i
         }
     }
     if (out.empty()) return out;
-    return "\x1b[?2026h" + out + "\x1b[?2026l";
+    return kFrameBegin + out + kFrameEnd;
 }
