@@ -21,6 +21,8 @@ struct KeyAction {
     KeyCode key;
     Next (*handler)();
 };
+// The keys the key loop acts on, in the table of viewer.cpp beside their
+// handlers; any other code does nothing.
 extern const std::span<const KeyAction> keyTable;
 
 [[noreturn]] void RunViewer();
