@@ -25,8 +25,8 @@
 #include "pc/term/tty.h"
 
 namespace {
-constexpr uint32_t kIdleCapMs = 50;          // longest sleep of a poll while idle
-constexpr uint32_t kConsoleCapMs = 20;       // on the Linux console, whose shift keys are polled
+constexpr uint32_t kIdleCapMs = 50;     // longest sleep of a poll while idle
+constexpr uint32_t kConsoleCapMs = 20;  // on the Linux console, whose shift keys are polled
 // While a button is held the program times its release by the tick count
 // (three ticks, then the click repeats), so the polls look more often.
 constexpr uint32_t kButtonHeldCapMs = 5;

@@ -72,7 +72,7 @@ try:
         while q.pump(0.05):
             pass
         moved = record(q.screen)[0] - 2
-        check(8 <= moved <= 18, "a held button repeated %d times in 2 s" % moved)
+        check(9 <= moved <= 18, "a held button repeated %d times in 2 s" % moved)
 
         q.send(b"\x1b")
         check(q.wait_exit(2.0) == 0, "exit code")
