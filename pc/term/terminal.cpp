@@ -387,7 +387,8 @@ MouseRegs Terminal::Mouse(MouseRegs in) {
             // A press that came with modifiers of its own after the shift
             // flags were read waits for the next poll, so that the shift
             // flags read before it carry them and a Shift+click acts as one.
-            if (!queued && !input_.mouseQueue.empty() && input_.mouseQueue.front().buttons != 0 &&
+            if (!queued && !input_.pressFresh && !input_.mouseQueue.empty() &&
+                input_.mouseQueue.front().buttons != 0 &&
                 (input_.mouseQueue.front().modifiers & ~shiftGiven_ & 0x0F) != 0)
                 return MouseRegs{in.ax, input_.mouse.buttons, ToVirtual(input_.mouse.col),
                                  ToVirtual(input_.mouse.row)};
