@@ -37,7 +37,9 @@ struct TermInput {
     int wheelNotches = 0;                // wheel notches not handed on: down +, up -
     bool mouseReported = false;          // the terminal has sent any mouse report
     bool kittySupported = false;         // it answered CSI ? u
+    bool attributesAnswered = false;     // it answered the primary device attributes request
     bool statusAnswered = false;         // it answered a CSI 5 n status request
+    bool focusOut = false;               // its last focus report said the focus went away
     std::string pending;                 // an incomplete sequence, bounded
     uint64_t pendingSince = 0;           // ms at which it began
 

@@ -23,10 +23,12 @@
 #include "pc/term/renderer.h"
 #include "pc/term/signals.h"
 #include "pc/term/tty.h"
+#include "pc/term/xlib.h"
+#include "pc/term/xmodifiers.h"
 
 namespace {
-constexpr uint32_t kIdleCapMs = 50;     // longest sleep of a poll while idle
-constexpr uint32_t kConsoleCapMs = 20;  // on the Linux console, whose shift keys are polled
+constexpr uint32_t kIdleCapMs = 50;       // longest sleep of a poll while idle
+constexpr uint32_t kShiftPollCapMs = 20;  // where the shift keys are polled (console, X)
 // While a button is held the program times its release by the tick count
 // (three ticks, then the click repeats), so the polls look more often.
 constexpr uint32_t kButtonHeldCapMs = 5;
@@ -115,6 +117,7 @@ private:
     [[noreturn]] void TerminalGone();
     void Measure();
     uint8_t CurrentShift();
+    uint32_t IdleCap() const { return linuxConsole_ || x11_.Live() ? kShiftPollCapMs : kIdleCapMs; }
     // No source tells the held modifiers but what each report carries.
     bool ModifiersFromReports() const { return !input_.modifierEvents && !kittyPushed_; }
     void Send(const std::string& bytes) { WriteAll(tty_.OutFd(), bytes.data(), bytes.size()); }
@@ -130,6 +133,8 @@ private:
     bool taken_ = false;
     bool linuxConsole_ = false;
     bool kittyPushed_ = false;
+    XModifiers x11_;  // held modifiers from the X server, where kitty's are missing
+    bool x11Tried_ = false;
     int hideCount_ = 1;
     bool streak_ = false;  // KeyReady called with no other service since
     uint64_t streakStart_ = 0;
@@ -150,8 +155,9 @@ std::string Terminal::StartBytes(bool again) const {
     // Bracketed paste; focus reports, so modifiers held when the window
     // loses the focus are let go.
     s += "\x1b[?2004h\x1b[?1004h";
-    // Kitty keyboard support is asked once; its flags are pushed when it answers.
-    s += (again ? (kittyPushed_ ? "\x1b[>15u" : "") : "\x1b[?u");
+    // Kitty keyboard support is asked once; the device attributes request
+    // after it is answered by every terminal, so a missing answer is known.
+    s += (again ? (kittyPushed_ ? "\x1b[>15u" : "") : "\x1b[?u\x1b[c");
     if (win32Input_) s += "\x1b[?9001h";
     return s;
 }
@@ -277,6 +283,11 @@ void Terminal::Look() {
         SetResetBytes(ModesOffBytes() + ScreenBackBytes());
         Send("\x1b[>15u");
     }
+    if (!x11Tried_ && input_.attributesAnswered && !input_.kittySupported && !win32Input_ &&
+        !linuxConsole_) {
+        x11Tried_ = true;
+        StartXModifiers(x11_);
+    }
 }
 
 void Terminal::Present() {
@@ -334,8 +345,7 @@ bool Terminal::KeyReady() {
     EnsureTaken();
     Look();
     Present();
-    if (input_.keys.empty() && now - streakStart_ > kKeyReadyStreakMs)
-        Idle(linuxConsole_ ? kConsoleCapMs : kIdleCapMs);
+    if (input_.keys.empty() && now - streakStart_ > kKeyReadyStreakMs) Idle(IdleCap());
     KeyChecked(input_, mouseWatch_, hideCount_ == 0);
     return !input_.keys.empty();
 }
@@ -347,6 +357,8 @@ uint8_t Terminal::CurrentShift() {
         held = LinuxShiftToBios(state);
     else if (!ModifiersFromReports())
         held = input_.heldModifiers;
+    else
+        held = x11_.Held(SteadyMs(), input_.focusOut);
     // With them those of the mouse press about to be polled, or of the button
     // still held: a Shift+click acts as one also when the terminal told of
     // the modifier only in the click's report (it went down before the
@@ -359,7 +371,7 @@ uint8_t Terminal::ShiftFlags() {
     EnsureTaken();
     Look();
     Present();
-    Idle(linuxConsole_ ? kConsoleCapMs : kIdleCapMs);
+    Idle(IdleCap());
     shiftGiven_ = CurrentShift();
     return shiftGiven_;
 }
@@ -383,7 +395,7 @@ MouseRegs Terminal::Mouse(MouseRegs in) {
             const bool queued = !input_.mouseQueue.empty();
             Look();
             Present();
-            Idle(linuxConsole_ ? kConsoleCapMs : kIdleCapMs);
+            Idle(IdleCap());
             // A press that came with modifiers of its own after the shift
             // flags were read waits for the next poll, so that the shift
             // flags read before it carry them and a Shift+click acts as one.

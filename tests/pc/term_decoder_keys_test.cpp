@@ -167,7 +167,16 @@ TEST(TermDecoderKeys, AnswersAndBrokenSequencesAreNoKeys) {
     TermInput in;
     KeysOf(in, "\x1b[?1u\x1b[?64;1c\x1b[0n");
     EXPECT_TRUE(in.kittySupported);
+    EXPECT_TRUE(in.attributesAnswered);
     EXPECT_TRUE(in.statusAnswered);
+    // Focus reports: the last one says where the focus is.
+    EXPECT_FALSE(in.focusOut);
+    KeysOf(in, "\x1b[O");
+    EXPECT_TRUE(in.focusOut);
+    KeysOf(in, "\x1b[I");
+    EXPECT_FALSE(in.focusOut);
+    KeysOf(in, "\x1b[I\x1b[O");
+    EXPECT_TRUE(in.focusOut);
 }
 
 }  // namespace
