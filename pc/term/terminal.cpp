@@ -20,6 +20,7 @@
 
 #include "pc/term/clock.h"
 #include "pc/term/decoder.h"
+#include "pc/term/mousefeed.h"
 #include "pc/term/renderer.h"
 #include "pc/term/signals.h"
 #include "pc/term/tty.h"
@@ -27,8 +28,11 @@
 #include "pc/term/xmodifiers.h"
 
 namespace {
-constexpr uint32_t kIdleCapMs = 50;          // longest sleep of a poll while idle
-constexpr uint32_t kShiftPollCapMs = 20;     // where the shift keys are polled (console, X)
+constexpr uint32_t kIdleCapMs = 50;       // longest sleep of a poll while idle
+constexpr uint32_t kShiftPollCapMs = 20;  // where the shift keys are polled (console, X)
+// While a button is held the program times its release by the tick count
+// (three ticks, then the click repeats), so the polls look more often.
+constexpr uint32_t kButtonHeldCapMs = 5;
 constexpr uint64_t kKeyReadyStreakMs = 200;  // KeyReady alone for this long: the blanker
 constexpr uint64_t kStreakLookMs = 1;        // a KeyReady streak looks at the input this often
 constexpr uint64_t kDrainMs = 150;           // wait for the status answer at the end
@@ -100,9 +104,9 @@ uint32_t EscDelayMs() {
     return static_cast<uint32_t>(ms);
 }
 
-// A text cell to the driver's virtual units, 8 to a cell, within the screen.
-uint16_t ToVirtual(uint16_t cell, uint16_t last) {
-    return static_cast<uint16_t>(std::min(cell, last) * 8);
+// A text cell to the driver's virtual units, 8 to a cell.
+uint16_t ToVirtual(uint16_t cell) {
+    return static_cast<uint16_t>(cell * 8);
 }
 
 class Terminal final : public Machine {
@@ -162,6 +166,8 @@ private:
 
     Tty tty_;
     TermInput input_;
+    MouseWatch mouseWatch_;
+    uint8_t shiftGiven_ = 0;  // the shift flags last answered
     RenderState render_;
     const bool mouseCapable_;
     const bool win32Input_;
@@ -332,9 +338,8 @@ void Terminal::Look() {
 void Terminal::Present() {
     if (!taken_) return;
     int pointer = -1;
-    if (mouseCapable_ && hideCount_ == 0 && input_.mouseReported)
-        pointer = std::min<int>(input_.mouse.row, kLastScreenRow) * kScreenCols +
-                  std::min<int>(input_.mouse.col, kLastScreenCol);
+    if (mouseCapable_ && hideCount_ == 0 && input_.mouseReported && !input_.mouse.offScreen)
+        pointer = input_.mouse.row * kScreenCols + input_.mouse.col;
     const uint8_t* video = VideoMemory(kColourTextSegment);
     if (render_.valid && render_.hints.empty() && pointer == lastPointer_ &&
         std::memcmp(video, lastVideo_, kVideoBytes) == 0)
@@ -349,17 +354,19 @@ void Terminal::Present() {
 
 void Terminal::Idle(uint32_t capMs) {
     if (!input_.keys.empty() || !input_.mouseQueue.empty()) return;
+    if (input_.mouse.buttons != 0) capMs = std::min(capMs, kButtonHeldCapMs);
     Pump(static_cast<int>(std::min(capMs, MsToNextSecond() + 1)));
 }
 
 KeyCode Terminal::ReadKey() {
     streak_ = false;
     EnsureTaken();
-    for (;;) {
+    for (bool waited = false;; waited = true) {
         Look();
         if (!input_.keys.empty()) {
             const KeyCode key = input_.keys.front();
             input_.keys.pop_front();
+            KeyRead(input_, mouseWatch_, waited);
             return key;
         }
         Present();
@@ -385,23 +392,24 @@ bool Terminal::KeyReady() {
     Look();
     Present();
     if (input_.keys.empty() && now - streakStart_ > kKeyReadyStreakMs) Idle(IdleCap());
+    KeyChecked(input_, mouseWatch_, hideCount_ == 0);
     return !input_.keys.empty();
 }
 
 uint8_t Terminal::CurrentShift() {
-    if (linuxConsole_) {
-        char state = kGetShiftState;
-        if (ioctl(tty_.InFd(), TIOCLINUX, &state) == 0) return LinuxShiftToBios(state) & 0x0F;
-    }
-    if (!ModifiersFromReports()) return input_.heldModifiers & 0x0F;
-    // The X server's held keys, and those of the mouse press about to be
-    // polled or of the button still held, so a Shift+click acts as one.
-    const uint8_t x11 = x11_.Held(SteadyMs(), input_.focusOut);
-    if (!input_.mouseQueue.empty()) {
-        const MouseSample& next = input_.mouseQueue.front();
-        return x11 | (next.buttons != 0 ? next.modifiers & 0x0F : 0);
-    }
-    return x11 | (input_.mouse.buttons != 0 ? input_.mouse.modifiers & 0x0F : 0);
+    uint8_t held = 0;
+    char state = kGetShiftState;
+    if (linuxConsole_ && ioctl(tty_.InFd(), TIOCLINUX, &state) == 0)
+        held = LinuxShiftToBios(state);
+    else if (!ModifiersFromReports())
+        held = input_.heldModifiers;
+    else
+        held = x11_.Held(SteadyMs(), input_.focusOut);
+    // With them those of the mouse press about to be polled, or of the button
+    // still held: a Shift+click acts as one also when the terminal told of
+    // the modifier only in the click's report (it went down before the
+    // window had the focus, or press and release came in one read).
+    return (held | PressModifiers(input_)) & 0x0F;
 }
 
 uint8_t Terminal::ShiftFlags() {
@@ -410,7 +418,8 @@ uint8_t Terminal::ShiftFlags() {
     Look();
     Present();
     Idle(IdleCap());
-    return CurrentShift();
+    shiftGiven_ = CurrentShift();
+    return shiftGiven_;
 }
 
 MouseRegs Terminal::Mouse(MouseRegs in) {
@@ -428,21 +437,22 @@ MouseRegs Terminal::Mouse(MouseRegs in) {
             return in;
         case 3: {
             EnsureTaken();
+            MousePollStarts(input_, mouseWatch_);
             const bool queued = !input_.mouseQueue.empty();
             Look();
             Present();
             Idle(IdleCap());
-            // A press that came with its own modifiers after the shift flags
-            // were read waits for the next poll, so that the shift flags read
-            // before it carry those modifiers and a Shift+click acts as one.
-            if (!queued && !input_.mouseQueue.empty() && ModifiersFromReports() &&
-                input_.mouseQueue.front().buttons != 0 && input_.mouseQueue.front().modifiers != 0)
-                return MouseRegs{in.ax, input_.mouse.buttons,
-                                 ToVirtual(input_.mouse.col, kLastScreenCol),
-                                 ToVirtual(input_.mouse.row, kLastScreenRow)};
-            const MouseSample s = PollMouse(input_);
-            return MouseRegs{in.ax, s.buttons, ToVirtual(s.col, kLastScreenCol),
-                             ToVirtual(s.row, kLastScreenRow)};
+            // A press that came with modifiers of its own after the shift
+            // flags were read waits for the next poll, so that the shift
+            // flags read before it carry them and a Shift+click acts as one.
+            if (!queued && !input_.pressFresh && !input_.mouseQueue.empty() &&
+                input_.mouseQueue.front().buttons != 0 &&
+                (input_.mouseQueue.front().modifiers & ~shiftGiven_ & 0x0F) != 0)
+                return MouseRegs{in.ax, input_.mouse.buttons, ToVirtual(input_.mouse.col),
+                                 ToVirtual(input_.mouse.row)};
+            MouseSample s{};
+            const uint16_t bx = MousePolled(input_, hideCount_ == 0, s);
+            return MouseRegs{in.ax, bx, ToVirtual(s.col), ToVirtual(s.row)};
         }
         default:
             return in;
