@@ -87,6 +87,8 @@ def program_keys(key_table):
     handled, keyboard = set(), {}
     for line in out.splitlines():
         words = line.split()
+        if not words:
+            continue
         if words[0] == "handled":
             handled.add(int(words[1], 16))
         elif words[0] == "key":
