@@ -53,14 +53,10 @@ DosTime DosGetTime();
 // 0x02 hidden, 0x04 system files).
 bool DosFindFirst(const char* name, uint16_t attributes);
 
-// The far heap: an allocation of 0 bytes fails and gives nullptr. Small
-// blocks are carved from larger chunks and FarFree passes over them; they
-// live until FarReleaseSmall (for harnesses that read many libraries in one
-// process; the program itself never calls it).
+// The far heap: an allocation of 0 bytes fails and gives nullptr.
 void* FarMalloc(uint32_t size);
 void FarFree(void* block);
 uint32_t FarCoreLeft();
-void FarReleaseSmall();
 
 // Ends the program with an exit code; standard output is flushed first.
 [[noreturn]] void ProgramExit(int code);

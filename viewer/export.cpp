@@ -19,13 +19,10 @@
 
 namespace {
 
-// The report's buffer: lines are formatted straight into it and written in
-// blocks of whole lines, since the C library's path for each short write cost
-// more than formatting the line, and each write call costs the file system
-// about as much as formatting a thousand lines. A full list of lines of
-// names of 64 characters takes less than 1 MB, so a report is mostly written
-// with one call. Its pages are touched only as far as a report reaches.
-char reportBuffer[1024 * 1024];
+// The report stream's buffer. The default one of a block (4 KB) made one
+// write system call per 4 KB, which cost more than formatting the lines;
+// glibc sizes a buffer it allocates itself by the block, so it is given one.
+char reportBuffer[64 * 1024];
 
 // Whether `name` is the library itself, which must never be opened for
 // writing: "wb" would empty it before a byte was copied. A library opened
@@ -84,19 +81,13 @@ void WriteReport() {
     if (IsLibrary(name.c_str()) || !ConfirmOverwrite(name.c_str())) return;
     FILE* out = std::fopen(name.c_str(), "wb");
     if (out == nullptr) return;
-    std::setvbuf(out, nullptr, _IONBF, 0);  // the blocks go straight to the file
-    size_t used = 0;
+    std::setvbuf(out, reportBuffer, _IOFBF, sizeof reportBuffer);
     for (uint32_t n = 1; n <= lineCount; ++n) {
-        if (sizeof reportBuffer - used < sizeof textBuf + 2) {
-            std::fwrite(reportBuffer, 1, used, out);
-            used = 0;
-        }
-        const size_t length = FormatLineTo(n, reportBuffer + used);
-        reportBuffer[used + length] = 13;
-        reportBuffer[used + length + 1] = 10;
-        used += length + 2;
+        FormatLine(n);
+        std::fputs(textBuf, out);
+        std::putc(13, out);
+        std::putc(10, out);
     }
-    std::fwrite(reportBuffer, 1, used, out);
     std::fclose(out);
 }
 
