@@ -7,6 +7,7 @@
 
 #include "pc/conout.h"
 #include "pc/pc.h"
+#include "scan/libreader.h"
 #include "scan/scanner.h"
 #include "scan/startup.h"
 
@@ -27,19 +28,19 @@ constexpr long kPublicOffsetBytes = 2;  // the 16-bit offset of a PUBDEF entry
 // An OMF index field: one byte, or two when the first has its high bit set.
 // Returns the bytes consumed; the value goes to *value when asked for.
 int ReadIndex(uint16_t* value = nullptr) {
-    const int first = std::fgetc(libFile);
+    const int first = LibGetc();
     if (first == EOF || (first & 0x80) == 0) {
         if (value != nullptr) *value = first == EOF ? 0 : static_cast<uint16_t>(first);
         return 1;
     }
-    const int second = std::fgetc(libFile);
+    const int second = LibGetc();
     if (value != nullptr)
         *value = static_cast<uint16_t>(((first & 0x7F) << 8) | (second == EOF ? 0 : second));
     return 2;
 }
 
 void SkipBytes(long count) {
-    std::fseek(libFile, count, SEEK_CUR);
+    LibSeek(LibTell() + count);
 }
 
 // textBuf in a heap block of its exact length; nullptr when none is left.
@@ -77,7 +78,7 @@ void ReadEntries(long unread, long offsetBytes, const char** names, uint16_t& co
         }
         unread -= ReadIndex();  // type
         // An entry that the end of the file cuts short is no name.
-        if (std::feof(libFile)) return;
+        if (LibEof()) return;
         if (count == kNameLimit) {
             ConPrintf("OBJ contain more than %u %s's\n", unsigned{kNameLimit}, kind);
             ProgramExit(1);

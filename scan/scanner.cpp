@@ -7,6 +7,7 @@
 #include "pc/conout.h"
 #include "pc/pc.h"
 #include "scan/catalog.h"
+#include "scan/libreader.h"
 #include "scan/omf_records.h"
 #include "scan/startup.h"
 
@@ -23,7 +24,7 @@ constexpr unsigned kNameKept = 64;  // characters of a name that are kept
 // The 3-byte record header at the stream's position; false on a short read.
 bool ReadHeader() {
     unsigned char header[3];
-    if (std::fread(header, 1, 3, libFile) != 3) return false;
+    if (LibRead(header, 3) != 3) return false;
     recType = header[0];
     recLength = static_cast<uint16_t>(header[1] | (header[2] << 8));
     return true;
@@ -31,12 +32,8 @@ bool ReadHeader() {
 
 void ReadDictOffset() {
     unsigned char bytes[4] = {0, 0, 0, 0};
-    if (std::fread(bytes, 1, 4, libFile) != 4) return;
+    if (LibRead(bytes, 4) != 4) return;
     dictOffset = bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (uint32_t{bytes[3]} << 24);
-}
-
-void SeekTo(uint32_t pos) {
-    std::fseek(libFile, static_cast<long>(pos), SEEK_SET);
 }
 }  // namespace
 
@@ -63,8 +60,10 @@ void DispatchRecord(uint8_t type) {
 }
 
 void ScanLibrary() {
-    recPos = static_cast<uint32_t>(std::ftell(libFile));
+    LibAttach();
+    recPos = static_cast<uint32_t>(LibTell());
     while (recPos < libLength) {
+        LibSeek(static_cast<long>(recPos));
         if (!ReadHeader()) return;
         if (recType == 0 && recLength == 0) {
             recPos = (recPos + 16) & ~uint32_t{15};  // fill: on to the next multiple of 16
@@ -79,30 +78,28 @@ void ScanLibrary() {
                 if (recType != omf::kModend && recType != omf::kLibHeader) break;
                 // After a module or the header: a record right here, or the
                 // fill up to the next multiple of 16.
-                SeekTo(recPos);
+                LibSeek(static_cast<long>(recPos));
                 if (!ReadHeader()) return;
                 if (recType != 0 && recLength != 0) continue;
                 recPos = (recPos + 15) & ~uint32_t{15};
                 break;
             }
         }
-        SeekTo(recPos);
-        recPos = static_cast<uint32_t>(std::ftell(libFile));
     }
 }
 
 uint16_t ReadName() {
-    const int length = std::fgetc(libFile);
+    const int length = LibGetc();
     if (length == EOF) {
         textBuf[0] = 0;
         return 1;
     }
     const unsigned kept = static_cast<unsigned>(length) < kNameKept ? length : kNameKept;
     // A name that the end of the file cuts short keeps what could be read.
-    const std::size_t got = std::fread(textBuf, 1, kept, libFile);
+    const std::size_t got = LibRead(textBuf, kept);
     textBuf[got] = 0;
     if (static_cast<unsigned>(length) > kNameKept)
-        std::fseek(libFile, length - static_cast<long>(kNameKept), SEEK_CUR);
+        LibSeek(LibTell() + (length - static_cast<long>(kNameKept)));
     return static_cast<uint16_t>(1 + length);
 }
 

@@ -19,11 +19,6 @@
 
 namespace {
 
-// The report stream's buffer. The default one of a block (4 KB) made one
-// write system call per 4 KB, which cost more than formatting the lines;
-// glibc sizes a buffer it allocates itself by the block, so it is given one.
-char reportBuffer[64 * 1024];
-
 // Whether `name` is the library itself, which must never be opened for
 // writing: "wb" would empty it before a byte was copied. A library opened
 // as PRINTF.OBJ whose module is PRINTF exports to that very file.
@@ -81,7 +76,6 @@ void WriteReport() {
     if (IsLibrary(name.c_str()) || !ConfirmOverwrite(name.c_str())) return;
     FILE* out = std::fopen(name.c_str(), "wb");
     if (out == nullptr) return;
-    std::setvbuf(out, reportBuffer, _IOFBF, sizeof reportBuffer);
     for (uint32_t n = 1; n <= lineCount; ++n) {
         FormatLine(n);
         std::fputs(textBuf, out);
