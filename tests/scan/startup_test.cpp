@@ -137,14 +137,12 @@ TEST_P(Options, LettersAnywhereInTheSecondArgument) {
     EXPECT_EQ(extTotal, GetParam().showExtern);  // the table itself is gone after quitting
 }
 
-INSTANTIATE_TEST_SUITE_P(StartUp, Options,
-                         testing::Values(OptionCase{"none", {}, 0, 0},
-                                         OptionCase{"slashLower", {"/ed"}, 1, 1},
-                                         OptionCase{"slashUpper", {"/DE"}, 1, 1},
-                                         OptionCase{"noSlash", {"ED"}, 1, 1},
-                                         OptionCase{"otherLetterFirst", {"xde"}, 1, 1},
-                                         OptionCase{"dashE", {"-e"}, 1, 0},
-                                         OptionCase{"slashD", {"/d"}, 0, 1},
-                                         OptionCase{"unknownLetter", {"/x"}, 0, 0},
-                                         OptionCase{"thirdArgumentIgnored", {"/x", "/ed"}, 0, 0}),
-                         [](const auto& p) { return std::string(p.param.label); });
+INSTANTIATE_TEST_SUITE_P(
+    StartUp, Options,
+    testing::Values(OptionCase{"none", {}, 0, 0}, OptionCase{"slashLower", {"/ed"}, 1, 1},
+                    OptionCase{"slashUpper", {"/DE"}, 1, 1}, OptionCase{"noSlash", {"ED"}, 1, 1},
+                    OptionCase{"otherLetterFirst", {"xde"}, 1, 1},
+                    OptionCase{"dashE", {"-e"}, 1, 0}, OptionCase{"slashD", {"/d"}, 0, 1},
+                    OptionCase{"unknownLetter", {"/x"}, 0, 0},
+                    OptionCase{"thirdArgumentIgnored", {"/x", "/ed"}, 0, 0}),
+    [](const auto& p) { return std::string(p.param.label); });
