@@ -14,6 +14,12 @@ uint8_t paintRow = 0;
 uint8_t showDetail = 0;
 uint16_t showClass = 0;
 
+void ResetLineText() {
+    paintRow = 0;
+    showDetail = 0;
+    showClass = 0;
+}
+
 namespace {
 
 constexpr Cp866 kPublicBranch(u8" ├─ ");

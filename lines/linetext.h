@@ -7,5 +7,8 @@ extern uint8_t paintRow;    // the row PaintLine paints on
 extern uint8_t showDetail;  // module lines carry the module's size
 extern uint16_t showClass;  // public names keep their class prefix
 
+// Puts this module's globals back to their values at program start.
+void ResetLineText();
+
 void FormatLine(uint32_t n);
 void PaintLine();

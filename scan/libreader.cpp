@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "scan/startup.h"
+#include "scan/library.h"
 
 namespace {
 constexpr std::size_t kBlockSize = 65536;

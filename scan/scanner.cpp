@@ -3,13 +3,14 @@
 #include "scan/scanner.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "pc/conout.h"
 #include "pc/pc.h"
 #include "scan/catalog.h"
+#include "scan/library.h"
 #include "scan/libreader.h"
 #include "scan/omf_records.h"
-#include "scan/startup.h"
 
 uint8_t recType = 0;
 uint16_t recLength = 0;
@@ -17,6 +18,15 @@ uint32_t recPos = 0;
 uint32_t dictOffset = 0;
 char textBuf[200];
 uint8_t ignoreChosen = 0;
+
+void ResetScanner() {
+    recType = 0;
+    recLength = 0;
+    recPos = 0;
+    dictOffset = 0;
+    std::memset(textBuf, 0, sizeof textBuf);
+    ignoreChosen = 0;
+}
 
 namespace {
 constexpr unsigned kNameKept = 64;  // characters of a name that are kept

@@ -10,6 +10,9 @@ extern uint32_t dictOffset;   // dictionary offset from the library header; 0 wi
 extern char textBuf[200];     // names are read and lines formatted here
 extern uint8_t ignoreChosen;  // the user answered I to the Ignore-or-Exit question
 
+// Puts this module's globals back to their values at program start.
+void ResetScanner();
+
 void ScanLibrary();
 // Hands the record at libFile's position (its body) to its handler.
 void DispatchRecord(uint8_t type);

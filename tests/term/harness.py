@@ -7,6 +7,7 @@ texts at given places, inject input (keys, SGR mouse reports, CSI u events)
 and check the modes the program left the terminal in.
 """
 import codecs
+import glob
 import fcntl
 import os
 import re
@@ -37,10 +38,17 @@ def args():
         skip("the quorel binary is not built: " + binary)
     lib = os.path.join(source, "examples", "sample.lib")
     if not os.path.exists(lib):
-        lib = os.path.join(source, "..", "shared", "libs", "sample.lib")
+        lib = os.path.join(os.environ.get("QUOREL_SHARED_LIBS", ""), "sample.lib")
     if not os.path.exists(lib):
         skip("no sample library")
     return binary, os.path.abspath(lib)
+
+
+def shared_libraries():
+    """The real libraries in the folder the build names (QUOREL_SHARED_LIBS),
+    sorted; none when it is unset or empty."""
+    folder = os.environ.get("QUOREL_SHARED_LIBS", "")
+    return sorted(glob.glob(os.path.join(folder, "*.lib"))) if folder else []
 
 
 class Screen:
@@ -201,6 +209,14 @@ os._exit(os.waitstatus_to_exitcode(status))
 """
 
 
+def stty_settings(fd):
+    """The terminal's settings as `stty -g` prints them (None without stty)."""
+    if shutil.which("stty") is None:
+        return None
+    return subprocess.run(["stty", "-g"], stdin=fd, stdout=subprocess.PIPE, check=True,
+                          timeout=10).stdout.decode().strip()
+
+
 def no_core_dumps():
     import resource
     resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
@@ -212,10 +228,11 @@ class Quorel:
     group of its own under a session leader, as a shell runs it)."""
 
     def __init__(self, argv, cols=80, rows=25, env=None, stdout=None, kitty=False,
-                 answer=True, controlling=True, job=False, cwd=None):
+                 answer=True, controlling=True, job=False, cwd=None, stty=False):
         self.master, self.slave = os.openpty()
         self._winsize(self.slave, cols, rows)
         self.before = termios.tcgetattr(self.slave)
+        self.stty_before = stty_settings(self.slave) if stty else None
         self.screen = Screen(cols, rows)
         self.kitty, self.answer = kitty, answer
         environment = dict(os.environ, TERM="xterm-256color", LC_ALL="C.UTF-8")
