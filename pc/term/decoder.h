@@ -30,6 +30,7 @@ struct TermInput {
     bool kittySupported = false;         // it answered CSI ? u
     bool attributesAnswered = false;     // it answered the primary device attributes request
     bool statusAnswered = false;         // it answered a CSI 5 n status request
+    bool focusOut = false;               // its last focus report said the focus went away
     int cursorReportsAwaited = 0;        // CSI 6 n requests sent and not answered yet: while
                                          // one is out, CSI 1;m R is its answer, not Shift+F3
     std::string pending;                 // an incomplete sequence, bounded

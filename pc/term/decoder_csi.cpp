@@ -281,7 +281,13 @@ void DispatchCsi(TermInput& in, const CsiSequence& seq, bool alt, bool inner, ui
             return;
         case 'O':
             // Focus lost: releases of keys held then never reach us.
-            if (seq.fieldCount == 1 && seq.Get(0) < 0) SetHeldKeys(in, 0);
+            if (seq.fieldCount == 1 && seq.Get(0) < 0) {
+                SetHeldKeys(in, 0);
+                in.focusOut = true;
+            }
+            return;
+        case 'I':
+            if (seq.fieldCount == 1 && seq.Get(0) < 0) in.focusOut = false;
             return;
         default:
             LetterKey(in, seq, extra);

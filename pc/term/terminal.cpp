@@ -22,10 +22,12 @@
 #include "pc/term/renderer.h"
 #include "pc/term/signals.h"
 #include "pc/term/tty.h"
+#include "pc/term/xlib.h"
+#include "pc/term/xmodifiers.h"
 
 namespace {
 constexpr uint32_t kIdleCapMs = 50;          // longest sleep of a poll while idle
-constexpr uint32_t kConsoleCapMs = 20;       // on the Linux console, whose shift keys are polled
+constexpr uint32_t kShiftPollCapMs = 20;     // where the shift keys are polled (console, X)
 constexpr uint64_t kKeyReadyStreakMs = 200;  // KeyReady alone for this long: the blanker
 constexpr uint64_t kStreakLookMs = 1;        // a KeyReady streak looks at the input this often
 constexpr uint64_t kDrainMs = 150;           // wait for the status answer at the end
@@ -111,6 +113,7 @@ private:
     [[noreturn]] void TerminalGone();
     void Measure();
     uint8_t CurrentShift();
+    uint32_t IdleCap() const { return linuxConsole_ || x11_.Live() ? kShiftPollCapMs : kIdleCapMs; }
     // No source tells the held modifiers but what each report carries.
     bool ModifiersFromReports() const { return !input_.modifierEvents && !kittyPushed_; }
     void Send(const std::string& bytes) { WriteAll(tty_.OutFd(), bytes.data(), bytes.size()); }
@@ -124,6 +127,8 @@ private:
     bool taken_ = false;
     bool linuxConsole_ = false;
     bool kittyPushed_ = false;
+    XModifiers x11_;  // held modifiers from the X server, where kitty's are missing
+    bool x11Tried_ = false;
     int hideCount_ = 1;
     bool streak_ = false;  // KeyReady called with no other service since
     uint64_t streakStart_ = 0;
@@ -272,6 +277,11 @@ void Terminal::Look() {
         SetResetBytes(ModesOffBytes() + ScreenBackBytes());
         Send("\x1b[>15u");
     }
+    if (!x11Tried_ && input_.attributesAnswered && !input_.kittySupported && !win32Input_ &&
+        !linuxConsole_) {
+        x11Tried_ = true;
+        StartXModifiers(x11_);
+    }
 }
 
 void Terminal::Present() {
@@ -327,8 +337,7 @@ bool Terminal::KeyReady() {
     EnsureTaken();
     Look();
     Present();
-    if (input_.keys.empty() && now - streakStart_ > kKeyReadyStreakMs)
-        Idle(linuxConsole_ ? kConsoleCapMs : kIdleCapMs);
+    if (input_.keys.empty() && now - streakStart_ > kKeyReadyStreakMs) Idle(IdleCap());
     return !input_.keys.empty();
 }
 
@@ -338,13 +347,14 @@ uint8_t Terminal::CurrentShift() {
         if (ioctl(tty_.InFd(), TIOCLINUX, &state) == 0) return LinuxShiftToBios(state) & 0x0F;
     }
     if (!ModifiersFromReports()) return input_.heldModifiers & 0x0F;
-    // Without a source of held modifiers: those of the mouse press about to be
-    // polled, or of the button still held, so a Shift+click acts as one.
+    // The X server's held keys, and those of the mouse press about to be
+    // polled or of the button still held, so a Shift+click acts as one.
+    const uint8_t x11 = x11_.Held(SteadyMs(), input_.focusOut);
     if (!input_.mouseQueue.empty()) {
         const MouseSample& next = input_.mouseQueue.front();
-        return next.buttons != 0 ? next.modifiers & 0x0F : 0;
+        return x11 | (next.buttons != 0 ? next.modifiers & 0x0F : 0);
     }
-    return input_.mouse.buttons != 0 ? input_.mouse.modifiers & 0x0F : 0;
+    return x11 | (input_.mouse.buttons != 0 ? input_.mouse.modifiers & 0x0F : 0);
 }
 
 uint8_t Terminal::ShiftFlags() {
@@ -352,7 +362,7 @@ uint8_t Terminal::ShiftFlags() {
     EnsureTaken();
     Look();
     Present();
-    Idle(linuxConsole_ ? kConsoleCapMs : kIdleCapMs);
+    Idle(IdleCap());
     return CurrentShift();
 }
 
@@ -374,7 +384,7 @@ MouseRegs Terminal::Mouse(MouseRegs in) {
             const bool queued = !input_.mouseQueue.empty();
             Look();
             Present();
-            Idle(linuxConsole_ ? kConsoleCapMs : kIdleCapMs);
+            Idle(IdleCap());
             // A press that came with its own modifiers after the shift flags
             // were read waits for the next poll, so that the shift flags read
             // before it carry those modifiers and a Shift+click acts as one.

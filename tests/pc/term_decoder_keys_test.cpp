@@ -169,6 +169,14 @@ TEST(TermDecoderKeys, AnswersAndBrokenSequencesAreNoKeys) {
     EXPECT_TRUE(in.kittySupported);
     EXPECT_TRUE(in.attributesAnswered);
     EXPECT_TRUE(in.statusAnswered);
+    // Focus reports: the last one says where the focus is.
+    EXPECT_FALSE(in.focusOut);
+    KeysOf(in, "\x1b[O");
+    EXPECT_TRUE(in.focusOut);
+    KeysOf(in, "\x1b[I");
+    EXPECT_FALSE(in.focusOut);
+    KeysOf(in, "\x1b[I\x1b[O");
+    EXPECT_TRUE(in.focusOut);
 }
 
 TEST(TermDecoderKeys, CursorReportAwaitedIsNotF3) {

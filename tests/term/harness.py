@@ -238,6 +238,9 @@ class Quorel:
         environment = dict(os.environ, TERM="xterm-256color", LC_ALL="C.UTF-8")
         environment.pop("COLORTERM", None)
         environment.pop("WT_SESSION", None)
+        # The keyboard of a desktop the tests run on is no input of theirs.
+        environment.pop("DISPLAY", None)
+        environment.pop("WINDOWID", None)
         environment.update(env or {})
         slave = self.slave
 
@@ -406,7 +409,7 @@ class Tmux:
             skip("tmux is not installed")
         Tmux.servers += 1
         self.sock = "quorel-test-%d-%d" % (os.getpid(), Tmux.servers)
-        command = "env TERM=screen-256color LC_ALL=C.UTF-8 %s; echo EXIT=$?; sleep 30" % \
+        command = "env -u DISPLAY -u WINDOWID TERM=screen-256color LC_ALL=C.UTF-8 %s; echo EXIT=$?; sleep 30" % \
             " ".join("'%s'" % a.replace("'", "'\\''") for a in argv)
         self.run("new-session", "-d", "-s", "q", "-x", str(cols), "-y", str(rows),
                  *(["-c", cwd] if cwd else []), command)
