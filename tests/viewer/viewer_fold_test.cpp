@@ -6,6 +6,7 @@
 #include "lines/linetext.h"
 #include "pc/codepage.h"
 #include "scan/catalog.h"
+#include "tests/support/case_name.h"
 #include "tests/support/state.h"
 #include "tests/viewer/viewer_support.h"
 #include "viewer/viewer.h"
@@ -109,7 +110,7 @@ TEST_P(ViewerFoldNameLine, FoldsAndReturnsToTheModule) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ViewerFoldNameLine, testing::ValuesIn(kNameLines),
                          [](const testing::TestParamInfo<NameLineCase>& p) {
-                             return "Case" + std::to_string(p.index);
+                             return CaseName(p.param.what);
                          });
 
 // With the option E Enter cycles folded, publics, externals, folded.
