@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "pc/keys.h"
 #include "pc/pc.h"
 
 // Modifiers as terminals number them: the xterm parameter minus 1.
@@ -13,8 +14,6 @@ inline constexpr uint8_t kModCtrl = 4;
 
 // No code for this key; KeyCode 0 itself is Ctrl+Break.
 inline constexpr int kNoKey = -1;
-inline constexpr KeyCode kCtrlBreak = 0x0000;
-inline constexpr KeyCode kEscKey = 0x011B;
 
 enum class NamedKey : uint8_t {
     F1,
@@ -50,7 +49,8 @@ KeyCode NamedKeyCode(NamedKey key, uint8_t mods);
 int AsciiKeyCode(char32_t c, uint8_t mods);
 
 // A byte as a terminal sends it for a key: control bytes are Ctrl+letter,
-// except Enter (CR and LF), Tab and Backspace (BS and DEL).
+// except Enter (CR), Tab and Backspace (BS and DEL). LF is Ctrl+J, whose
+// character code 0x0A Ctrl+Enter shares: neither is Enter.
 int ByteKeyCode(uint8_t byte);
 
 // The same key with Alt, as a terminal sends it: Esc, then the byte.

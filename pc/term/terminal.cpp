@@ -4,6 +4,7 @@
 // BIOS keys, shift flags and mouse samples.
 #include "pc/terminal.h"
 
+#include <linux/tiocl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -19,6 +20,7 @@
 
 #include "pc/term/clock.h"
 #include "pc/term/decoder.h"
+#include "pc/term/mousefeed.h"
 #include "pc/term/renderer.h"
 #include "pc/term/signals.h"
 #include "pc/term/tty.h"
@@ -26,12 +28,56 @@
 #include "pc/term/xmodifiers.h"
 
 namespace {
-constexpr uint32_t kIdleCapMs = 50;          // longest sleep of a poll while idle
-constexpr uint32_t kShiftPollCapMs = 20;     // where the shift keys are polled (console, X)
+constexpr uint32_t kIdleCapMs = 50;       // longest sleep of a poll while idle
+constexpr uint32_t kShiftPollCapMs = 20;  // where the shift keys are polled (console, X)
+// While a button is held the program times its release by the tick count
+// (three ticks, then the click repeats), so the polls look more often.
+constexpr uint32_t kButtonHeldCapMs = 5;
 constexpr uint64_t kKeyReadyStreakMs = 200;  // KeyReady alone for this long: the blanker
 constexpr uint64_t kStreakLookMs = 1;        // a KeyReady streak looks at the input this often
 constexpr uint64_t kDrainMs = 150;           // wait for the status answer at the end
 constexpr uint32_t kDefaultEscDelayMs = 25;
+
+// The modes the terminal is put in while the program has it, each set at the
+// start and reset at the end. The DEC private modes (CSI ? n h sets mode n,
+// CSI ? n l resets it) are those of xterm's "Control Sequences"
+// (invisible-island.net/xterm/ctlseqs/ctlseqs.html).
+// 1049: the alternate screen, cleared, with the cursor saved; the shell's
+// screen and cursor come back when it is reset.
+constexpr char kAltScreenOn[] = "\x1b[?1049h", kAltScreenOff[] = "\x1b[?1049l";
+// 25 (DECTCEM): the text cursor hidden; the cursor bar is the program's.
+constexpr char kCursorHidden[] = "\x1b[?25l", kCursorShown[] = "\x1b[?25h";
+// 7 (DECAWM): no wrap at the right margin, so that writing the last cell of
+// the bottom row cannot scroll the screen.
+constexpr char kWrapOff[] = "\x1b[?7l", kWrapOn[] = "\x1b[?7h";
+// Mouse reports: 1000 presses and releases, 1002 motion with a button down,
+// 1003 any motion, 1006 in the SGR form (CSI < b ; x ; y M or m), which has
+// no limit of 223 columns; reset in the reverse order.
+constexpr char kMouseOn[] = "\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1006h";
+constexpr char kMouseOff[] = "\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l";
+// 2004: bracketed paste, pasted text between CSI 200 ~ and CSI 201 ~, so that
+// it never reads as keys; 1004: focus reports, CSI I on focus in, CSI O out.
+constexpr char kPasteAndFocusOn[] = "\x1b[?2004h\x1b[?1004h";
+constexpr char kPasteAndFocusOff[] = "\x1b[?1004l\x1b[?2004l";
+// The kitty keyboard protocol (sw.kovidgoyal.net/kitty/keyboard-protocol/):
+// CSI ? u asks for the current flags, CSI > 15 u pushes flags 15 onto the
+// terminal's stack of flags (see Look), CSI < u pops them again.
+constexpr char kKittyQuery[] = "\x1b[?u", kKittyPush[] = "\x1b[>15u", kKittyPop[] = "\x1b[<u";
+// DA1, the primary device attributes (CSI c, ECMA-48 and ctlseqs): answered
+// by every terminal, so when it comes before a kitty answer there is none.
+constexpr char kDeviceAttributes[] = "\x1b[c";
+// 9001: Windows Terminal's win32-input-mode, each key as its console input
+// record (CSI Vk ; Sc ; Uc ; Kd ; Cs ; Rc _), from the microsoft/terminal
+// repository's design note on keyboard input through ConPTY.
+constexpr char kWin32InputOn[] = "\x1b[?9001h", kWin32InputOff[] = "\x1b[?9001l";
+// SGR 0 (ECMA-48): the default colours and attributes.
+constexpr char kAttributesOff[] = "\x1b[0m";
+// DSR 5 (ECMA-48 device status report): the terminal answers CSI 0 n.
+constexpr char kStatusReport[] = "\x1b[5n";
+
+// TIOCLINUX subcode TIOCL_GETSHIFTSTATE (<linux/tiocl.h>): the Linux
+// console's shift state, one bit per KG_* modifier of <linux/keyboard.h>.
+constexpr char kGetShiftState = TIOCL_GETSHIFTSTATE;
 
 bool EnvIs(const char* name, const char* a, const char* b = nullptr) {
     const char* v = std::getenv(name);
@@ -58,9 +104,9 @@ uint32_t EscDelayMs() {
     return static_cast<uint32_t>(ms);
 }
 
-// A text cell to the driver's virtual units, 8 to a cell, within the screen.
-uint16_t ToVirtual(uint16_t cell, uint16_t last) {
-    return static_cast<uint16_t>(std::min(cell, last) * 8);
+// A text cell to the driver's virtual units, 8 to a cell.
+uint16_t ToVirtual(uint16_t cell) {
+    return static_cast<uint16_t>(cell * 8);
 }
 
 class Terminal final : public Machine {
@@ -120,6 +166,8 @@ private:
 
     Tty tty_;
     TermInput input_;
+    MouseWatch mouseWatch_;
+    uint8_t shiftGiven_ = 0;  // the shift flags last answered
     RenderState render_;
     const bool mouseCapable_;
     const bool win32Input_;
@@ -144,29 +192,32 @@ void GiveBackAtExit() {
 }
 
 std::string Terminal::StartBytes(bool again) const {
-    std::string s = "\x1b[?1049h\x1b[?25l\x1b[?7l";
-    if (mouseCapable_) s += "\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1006h";
+    std::string s = std::string(kAltScreenOn) + kCursorHidden + kWrapOff;
+    if (mouseCapable_) s += kMouseOn;
     // Bracketed paste; focus reports, so modifiers held when the window
     // loses the focus are let go.
-    s += "\x1b[?2004h\x1b[?1004h";
+    s += kPasteAndFocusOn;
     // Kitty keyboard support is asked once; the device attributes request
     // after it is answered by every terminal, so a missing answer is known.
-    s += (again ? (kittyPushed_ ? "\x1b[>15u" : "") : "\x1b[?u\x1b[c");
-    if (win32Input_) s += "\x1b[?9001h";
+    if (!again)
+        s += std::string(kKittyQuery) + kDeviceAttributes;
+    else if (kittyPushed_)
+        s += kKittyPush;
+    if (win32Input_) s += kWin32InputOn;
     return s;
 }
 
 std::string Terminal::ModesOffBytes() const {
     std::string s;
-    if (kittyPushed_) s += "\x1b[<u";
-    if (win32Input_) s += "\x1b[?9001l";
-    s += "\x1b[?1004l\x1b[?2004l";
-    if (mouseCapable_) s += "\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l";
+    if (kittyPushed_) s += kKittyPop;
+    if (win32Input_) s += kWin32InputOff;
+    s += kPasteAndFocusOff;
+    if (mouseCapable_) s += kMouseOff;
     return s;
 }
 
 std::string Terminal::ScreenBackBytes() {
-    return "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+    return std::string(kAttributesOff) + kWrapOn + kCursorShown + kAltScreenOff;
 }
 
 void Terminal::TakeScreen() {
@@ -176,7 +227,7 @@ void Terminal::TakeScreen() {
         std::fflush(stdout);
         std::exit(1);
     }
-    char shift = 6;
+    char shift = kGetShiftState;
     linuxConsole_ = ioctl(tty_.InFd(), TIOCLINUX, &shift) == 0;
     render_.trueColour = EnvIs("COLORTERM", "truecolor", "24bit");
     InstallTerminalSignals(tty_.InFd(), tty_.Saved());
@@ -199,7 +250,7 @@ void Terminal::GiveBack(bool drain) {
         // Reports the terminal sent before the modes went off are read here,
         // not left for the shell.
         input_.statusAnswered = false;
-        Send("\x1b[5n");
+        Send(kStatusReport);
         const uint64_t end = SteadyMs() + kDrainMs;
         for (uint64_t now = SteadyMs(); !input_.statusAnswered && now < end; now = SteadyMs())
             Pump(static_cast<int>(end - now));
@@ -218,12 +269,12 @@ void Terminal::TerminalGone() {
 }
 
 void Terminal::EnsureTaken() {
-    if (!taken_) VideoMemory(0xB800);
+    if (!taken_) VideoMemory(kColourTextSegment);
 }
 
 void Terminal::Measure() {
-    int cols = 80, rows = 25;
-    if (!tty_.Size(cols, rows)) cols = 80, rows = 25;
+    int cols = kScreenCols, rows = kScreenRows;
+    if (!tty_.Size(cols, rows)) cols = kScreenCols, rows = kScreenRows;
     SetWindowSize(render_, cols, rows);
 }
 
@@ -275,7 +326,7 @@ void Terminal::Look() {
         // after it cannot leave the flags on (a pop of nothing is harmless).
         kittyPushed_ = true;
         SetResetBytes(ModesOffBytes() + ScreenBackBytes());
-        Send("\x1b[>15u");
+        Send(kKittyPush);
     }
     if (!x11Tried_ && input_.attributesAnswered && !input_.kittySupported && !win32Input_ &&
         !linuxConsole_) {
@@ -287,14 +338,15 @@ void Terminal::Look() {
 void Terminal::Present() {
     if (!taken_) return;
     int pointer = -1;
-    if (mouseCapable_ && hideCount_ == 0 && input_.mouseReported)
-        pointer = std::min<int>(input_.mouse.row, 24) * 80 + std::min<int>(input_.mouse.col, 79);
-    const uint8_t* video = VideoMemory(0xB800);
+    if (mouseCapable_ && hideCount_ == 0 && input_.mouseReported && !input_.mouse.offScreen)
+        pointer = input_.mouse.row * kScreenCols + input_.mouse.col;
+    const uint8_t* video = VideoMemory(kColourTextSegment);
     if (render_.valid && render_.hints.empty() && pointer == lastPointer_ &&
         std::memcmp(video, lastVideo_, kVideoBytes) == 0)
         return;
-    const std::string frame = pointer >= 0 ? RenderFrame(render_, video, pointer % 80, pointer / 80)
-                                           : RenderFrame(render_, video, kNoPointer, kNoPointer);
+    const std::string frame =
+        pointer >= 0 ? RenderFrame(render_, video, pointer % kScreenCols, pointer / kScreenCols)
+                     : RenderFrame(render_, video, kNoPointer, kNoPointer);
     if (!frame.empty()) Send(frame);
     std::memcpy(lastVideo_, video, kVideoBytes);
     lastPointer_ = pointer;
@@ -302,17 +354,19 @@ void Terminal::Present() {
 
 void Terminal::Idle(uint32_t capMs) {
     if (!input_.keys.empty() || !input_.mouseQueue.empty()) return;
+    if (input_.mouse.buttons != 0) capMs = std::min(capMs, kButtonHeldCapMs);
     Pump(static_cast<int>(std::min(capMs, MsToNextSecond() + 1)));
 }
 
 KeyCode Terminal::ReadKey() {
     streak_ = false;
     EnsureTaken();
-    for (;;) {
+    for (bool waited = false;; waited = true) {
         Look();
         if (!input_.keys.empty()) {
             const KeyCode key = input_.keys.front();
             input_.keys.pop_front();
+            KeyRead(input_, mouseWatch_, waited);
             return key;
         }
         Present();
@@ -338,23 +392,24 @@ bool Terminal::KeyReady() {
     Look();
     Present();
     if (input_.keys.empty() && now - streakStart_ > kKeyReadyStreakMs) Idle(IdleCap());
+    KeyChecked(input_, mouseWatch_, hideCount_ == 0);
     return !input_.keys.empty();
 }
 
 uint8_t Terminal::CurrentShift() {
-    if (linuxConsole_) {
-        char state = 6;
-        if (ioctl(tty_.InFd(), TIOCLINUX, &state) == 0) return LinuxShiftToBios(state) & 0x0F;
-    }
-    if (!ModifiersFromReports()) return input_.heldModifiers & 0x0F;
-    // The X server's held keys, and those of the mouse press about to be
-    // polled or of the button still held, so a Shift+click acts as one.
-    const uint8_t x11 = x11_.Held(SteadyMs(), input_.focusOut);
-    if (!input_.mouseQueue.empty()) {
-        const MouseSample& next = input_.mouseQueue.front();
-        return x11 | (next.buttons != 0 ? next.modifiers & 0x0F : 0);
-    }
-    return x11 | (input_.mouse.buttons != 0 ? input_.mouse.modifiers & 0x0F : 0);
+    uint8_t held = 0;
+    char state = kGetShiftState;
+    if (linuxConsole_ && ioctl(tty_.InFd(), TIOCLINUX, &state) == 0)
+        held = LinuxShiftToBios(state);
+    else if (!ModifiersFromReports())
+        held = input_.heldModifiers;
+    else
+        held = x11_.Held(SteadyMs(), input_.focusOut);
+    // With them those of the mouse press about to be polled, or of the button
+    // still held: a Shift+click acts as one also when the terminal told of
+    // the modifier only in the click's report (it went down before the
+    // window had the focus, or press and release came in one read).
+    return (held | PressModifiers(input_)) & 0x0F;
 }
 
 uint8_t Terminal::ShiftFlags() {
@@ -363,7 +418,8 @@ uint8_t Terminal::ShiftFlags() {
     Look();
     Present();
     Idle(IdleCap());
-    return CurrentShift();
+    shiftGiven_ = CurrentShift();
+    return shiftGiven_;
 }
 
 MouseRegs Terminal::Mouse(MouseRegs in) {
@@ -381,19 +437,22 @@ MouseRegs Terminal::Mouse(MouseRegs in) {
             return in;
         case 3: {
             EnsureTaken();
+            MousePollStarts(input_, mouseWatch_);
             const bool queued = !input_.mouseQueue.empty();
             Look();
             Present();
             Idle(IdleCap());
-            // A press that came with its own modifiers after the shift flags
-            // were read waits for the next poll, so that the shift flags read
-            // before it carry those modifiers and a Shift+click acts as one.
-            if (!queued && !input_.mouseQueue.empty() && ModifiersFromReports() &&
-                input_.mouseQueue.front().buttons != 0 && input_.mouseQueue.front().modifiers != 0)
-                return MouseRegs{in.ax, input_.mouse.buttons, ToVirtual(input_.mouse.col, 79),
-                                 ToVirtual(input_.mouse.row, 24)};
-            const MouseSample s = PollMouse(input_);
-            return MouseRegs{in.ax, s.buttons, ToVirtual(s.col, 79), ToVirtual(s.row, 24)};
+            // A press that came with modifiers of its own after the shift
+            // flags were read waits for the next poll, so that the shift
+            // flags read before it carry them and a Shift+click acts as one.
+            if (!queued && !input_.pressFresh && !input_.mouseQueue.empty() &&
+                input_.mouseQueue.front().buttons != 0 &&
+                (input_.mouseQueue.front().modifiers & ~shiftGiven_ & 0x0F) != 0)
+                return MouseRegs{in.ax, input_.mouse.buttons, ToVirtual(input_.mouse.col),
+                                 ToVirtual(input_.mouse.row)};
+            MouseSample s{};
+            const uint16_t bx = MousePolled(input_, hideCount_ == 0, s);
+            return MouseRegs{in.ax, bx, ToVirtual(s.col), ToVirtual(s.row)};
         }
         default:
             return in;
