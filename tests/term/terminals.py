@@ -43,10 +43,8 @@ SLOT = {"F%d" % (n + 1): (8 * n + 4, 24) for n in range(10)}
 #   ctrl_click: whether Ctrl+click on the bar reaches the program;
 #   wheel:  reports per wheel notch;
 #   resizes: False where the window cannot be resized here (not measured);
-#   faults: the program's faults still open in this terminal (issue 15),
-#           whose checks are left out, saying so: 'F3' (the bar's slot 3
-#           stands in), 'ctrl+click', 'colours' (the cells are taken to
-#           fill the window).
+#   colours: "exact" where 24-bit colours show as given, "near" where
+#           the terminal shows the nearest of its 256 colours;
 # Shift+click is every terminal's selection: it reaches no program.
 TERMINALS = {
     "xterm": dict(keeps={}, ctrl_click=False, wheel=1),
@@ -54,16 +52,17 @@ TERMINALS = {
     "st": dict(keeps={"Ctrl+End": (b"\x1b[J", ["End"])}, ctrl_click=True, wheel=1),
     # F1 asks whether to read its manual online; Esc answers no.
     "xfce4-terminal": dict(keeps={"F1": (None, ["Escape", SLOT["F1"]])}, ctrl_click=True, wheel=1),
-    "kitty": dict(keeps={}, ctrl_click=True, wheel=1, faults={"F3"}),
+    "kitty": dict(keeps={}, ctrl_click=True, wheel=1),
     "alacritty": dict(keeps={}, ctrl_click=True, wheel=2),
     "konsole": dict(keeps={}, ctrl_click=True, wheel=1),
     # mlterm on Xvfb keeps its size when its window is made smaller.
-    "mlterm": dict(keeps={}, ctrl_click=False, wheel=1, faults={"colours"}, resizes=False),
-    "foot": dict(keeps={}, ctrl_click=True, wheel=1, faults={"F3", "ctrl+click"}),
+    "mlterm": dict(keeps={}, ctrl_click=False, wheel=1, colours="near", resizes=False),
+    "foot": dict(keeps={}, ctrl_click=True, wheel=1),
 }
 
 # The PC's colours, exactly as 24-bit SGR gives them.
 GREY, CYAN, BLUE = 0xAAAAAA, 0x00AAAA, 0x0000AA
+NEAR = 0x28
 ALT_BAR, SHIFT_BAR, ALT_HELP = " 1       2Detail 3Extern", "7NxtSrc", "Alt+X"
 SETTLE = 0.5  # seconds in which an action that should not come would show
 MOUSE_REPORT = re.compile(rb"\x1b\[<(\d+);(\d+);(\d+)([Mm])")
@@ -165,8 +164,12 @@ class Session:
         self.t.focus()
 
     def wait(self, test, what, timeout=5.0):
-        self.t.wait_for(lambda s: test([s.text(r) for r in range(25)], None), timeout,
-                        "%s: %s" % (self.name, what))
+        try:
+            self.t.wait_for(lambda s: test([s.text(r) for r in range(25)], None), timeout,
+                            "%s: %s" % (self.name, what))
+        except AssertionError as e:
+            raise AssertionError("%s\nthe terminal's last input: %r" %
+                                 (e, self.t.read(".in")[-160:])) from None
 
     def still(self, test, what):
         """test holds now and still after SETTLE."""
@@ -181,23 +184,29 @@ class Session:
 
 
 
-def open_fault(s, what):
-    print("%s: %s left out: a fault still open (issue 15)" % (s.name, what))
+def near(a, b):
+    """Within the step between neighbours of xterm's 256-colour cube."""
+    return all(abs((a >> k & 255) - (b >> k & 255)) <= NEAR for k in (0, 8, 16))
 
 
 def first_frame_colours(s, profile):
-    """The cells in the PC's colours; the terminal may show the frame a
-    moment after the program has written it."""
-    if "colours" in profile.get("faults", ()):
-        return open_fault(s, "the 24-bit colours")
+    """The cells in the PC's colours, exactly or (colours "near") as the
+    nearest of the terminal's 256, some not the same; the terminal may show
+    the frame a moment after the program has written it."""
+    exact = profile.get("colours", "exact") == "exact"
     end = time.monotonic() + 5
     while True:
-        at = s.t.locate([GREY, CYAN])
-        wrong = ["no cell in the PC's grey or cyan"] if at is None else [
-            "%s is #%06X, not #%06X" % (what, at(*cell), want) for what, cell, want in (
-                ("the title row (grey)", (60, 0), GREY), ("the list (grey)", (60, 12), GREY),
-                ("slot 6 of the key bar (cyan)", (44, 24), CYAN),
-                ("the cursor bar (blue)", (40, 2), BLUE)) if at(*cell) != want]
+        at = s.t.locate([GREY, CYAN]) if exact else s.t.sample()
+        cells = [] if at is None else [(what, at(*cell), want) for what, cell, want in (
+            ("the title row (grey)", (60, 0), GREY), ("the list (grey)", (60, 12), GREY),
+            ("slot 6 of the key bar (cyan)", (44, 24), CYAN),
+            ("the cursor bar (blue)", (40, 2), BLUE))]
+        wrong = ["%s is #%06X, not #%06X" % c for c in cells
+                 if not (c[1] == c[2] if exact else near(c[1], c[2]))]
+        if at is None:
+            wrong = ["no cell in the PC's grey or cyan"]
+        elif not exact and all(got == want for _, got, want in cells):
+            wrong = ["every colour exact, none only near"]
         if not wrong:
             return
         check(time.monotonic() < end, "%s: no 24-bit colour: %s" % (s.name, "; ".join(wrong)))
@@ -225,10 +234,6 @@ def held_modifiers(s):
 def key_table(s, where, profile):
     for n, (names, text, effect) in enumerate(keys.STEPS):
         for k in names:
-            if k in profile.get("faults", ()):
-                open_fault(s, k)
-                s.t.click(*SLOT[k])
-                continue
             kept = profile["keeps"].get(k)
             if kept is None:
                 s.x.key(XKEYS[k])
@@ -280,9 +285,6 @@ def mouse(s, profile):
     # Ctrl or Shift held: slot 7 as Shift+F7, search again from the line
     # after the top line for the text of the key table's search.
     for modifier, passes in (("ctrl", profile["ctrl_click"]), ("shift", False)):
-        if modifier + "+click" in profile.get("faults", ()):
-            open_fault(s, modifier + "+click")
-            continue
         mark = len(s.t.read(".in"))
         s.x.hold(modifier, lambda: s.t.click(52, 24))
         if passes:

@@ -23,7 +23,7 @@ import tempfile
 import time
 
 from harness import check, skip
-from xvfb import RELAY, Terminal, needs
+from xvfb import CLICK, RELAY, Terminal, needs
 
 WIDTH, HEIGHT = 1024, 768  # the headless output
 BTN_LEFT = 0x110
@@ -246,6 +246,7 @@ class Foot(Terminal):
         self.w.pointer.move(left + (col + 0.5) * width, top + (row + 0.5) * height)
         if button == 1:
             self.w.pointer.button(True)
+            time.sleep(CLICK)
             self.w.pointer.button(False)
         else:
             self.w.pointer.wheel(button == 5)

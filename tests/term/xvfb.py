@@ -20,6 +20,7 @@ from harness import Screen, check, skip
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 RELAY = os.path.join(HERE, "relay.py")
+CLICK = 0.05  # seconds a click holds the button down
 
 # How each terminal is told its size and the program to run (the program's
 # words follow). Terminals are started with a clean environment of their own.
@@ -204,15 +205,22 @@ class Terminal:
 
     def click(self, col, row, button=1):
         """A click on the cell (col, row) of the window: on the cells found
-        by locate(), otherwise as if the cells filled the window. Buttons
-        4 and 5 are the wheel's notches up and down."""
+        by locate(), otherwise as if the cells filled the window; the left
+        button is held as long as a hand holds it. Buttons 4 and 5 are the
+        wheel's notches up and down."""
         if self.cells:
             left, top, width, height = self.cells
         else:
             (w, h), left, top = self.size(), 0, 0
             width, height = w / 80, h / 25
         self.x.xdotool("mousemove", "--window", self.window, int(left + (col + 0.5) * width),
-                       int(top + (row + 0.5) * height), "click", button)
+                       int(top + (row + 0.5) * height))
+        if button == 1:
+            self.x.xdotool("mousedown", 1)
+            time.sleep(CLICK)
+            self.x.xdotool("mouseup", 1)
+        else:
+            self.x.xdotool("click", button)
 
     def screenshot(self):
         """The window's pixels: (width, height, RGB bytes)."""
@@ -247,6 +255,17 @@ class Terminal:
         def at(col, row):
             x = int(left + (col + 0.5) * self.cells[2])
             y = int(top + (row + 0.5) * self.cells[3])
+            r, g, b = rgb[3 * (w * y + x):3 * (w * y + x) + 3]
+            return (r << 16) | (g << 8) | b
+        return at
+
+    def sample(self):
+        """A function of (col, row) giving the colour at the cell's centre,
+        the cells taken to fill the window."""
+        w, h, rgb = self.screenshot()
+
+        def at(col, row):
+            x, y = int((col + 0.5) * w / 80), int((row + 0.5) * h / 25)
             r, g, b = rgb[3 * (w * y + x):3 * (w * y + x) + 3]
             return (r << 16) | (g << 8) | b
         return at
