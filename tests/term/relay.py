@@ -8,8 +8,8 @@ The program's pty is 80x25 whatever the window's size. Bytes pass both ways
 unchanged; everything the program writes is also appended to LOG, what the
 terminal sends to LOG.in. LOG.env gets WINDOWID as the terminal set it
 (empty when it did not), LOG.term its TERM, COLORTERM and window size in
-cells ("COLSxROWS"), a line each, before the program starts; LOG.pid the program's process id; LOG.rc its exit
-code when it ends.
+cells ("COLSxROWS"), a line each, before the program starts; LOG.pid the
+program's process id; LOG.rc its exit code when it ends.
 
 --follow: the program starts when the window is 80x25 or larger (or ten
 seconds have passed); a later change of the window's size is passed on to

@@ -65,12 +65,12 @@ GREY, CYAN, BLUE = 0xAAAAAA, 0x00AAAA, 0x0000AA
 NEAR = 0x28
 ALT_BAR, SHIFT_BAR, ALT_HELP = " 1       2Detail 3Extern", "7NxtSrc", "Alt+X"
 SETTLE = 0.5  # seconds in which an action that should not come would show
-MOUSE_REPORT = re.compile(rb"\x1b\[<(\d+);(\d+);(\d+)([Mm])")
+MOUSE_REPORT = re.compile(rb"\x1b\[<(\d+);(\d+);(\d+)[Mm]")
 
 
 def reports(data):
-    """The SGR mouse reports in data: (button code, col, row, press)."""
-    return [(int(b), int(c) - 1, int(r) - 1, f == b"M") for b, c, r, f in MOUSE_REPORT.findall(data)]
+    """The SGR mouse reports in data: (button code, col, row)."""
+    return [(int(b), int(c) - 1, int(r) - 1) for b, c, r in MOUSE_REPORT.findall(data)]
 
 
 def left_button(data):
@@ -131,12 +131,13 @@ class Wayland:
         self.w.type(text)
 
     def hold(self, modifier, action):
-        # wtype holds a modifier only while it runs.
-        # As from a keyboard: the modifier key's own press, and the state,
-        # for two seconds, in which the action must be done.
+        # wtype holds a key only while it runs: as from a keyboard, the
+        # modifier key's own press and the state, for two seconds, in which
+        # the action must be done.
+        from wayland import SETTLE_MS
         key = KEYSYM[modifier]
-        held = subprocess.Popen(["wtype", "-s", "50", "-M", modifier, "-P", key, "-s", "2000",
-                                 "-p", key, "-m", modifier], env=self.w.env)
+        held = subprocess.Popen(["wtype", "-s", str(SETTLE_MS), "-M", modifier, "-P", key,
+                                 "-s", "2000", "-p", key, "-m", modifier], env=self.w.env)
         try:
             time.sleep(0.4)
             action()

@@ -92,7 +92,8 @@ class Pointer:
         return int(time.monotonic() * 1000) & 0xFFFFFFFF
 
     def move(self, x, y):
-        self._send(self.pointer, 1, struct.pack("<IIIII", self._now(), int(x), int(y), WIDTH, HEIGHT))
+        self._send(self.pointer, 1,
+                   struct.pack("<IIIII", self._now(), int(x), int(y), WIDTH, HEIGHT))
         self._send(self.pointer, 4, b"")  # frame
 
     def button(self, pressed):

@@ -34,8 +34,8 @@ TERMINALS = {
               "-o", "initial_window_width=80c", "-o", "initial_window_height=25c"],
     "alacritty": ["alacritty", "--config-file", "/dev/null", "-o", "window.dimensions.columns=80",
                   "-o", "window.dimensions.lines=25", "-e"],
-    "konsole": ["konsole", "--nofork", "--hide-menubar", "--hide-tabbar", "-p", "TerminalColumns=80",
-                "-p", "TerminalRows=25", "-e"],
+    "konsole": ["konsole", "--nofork", "--hide-menubar", "--hide-tabbar",
+                "-p", "TerminalColumns=80", "-p", "TerminalRows=25", "-e"],
     "mlterm": ["mlterm", "-g", "80x25", "-e"],
 }
 
@@ -225,8 +225,8 @@ class Terminal:
     def screenshot(self):
         """The window's pixels: (width, height, RGB bytes)."""
         needs("import")
-        ppm = subprocess.run(["import", "-window", self.window, "-depth", "8", "ppm:-"], env=self.x.env,
-                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, check=True,
+        ppm = subprocess.run(["import", "-window", self.window, "-depth", "8", "ppm:-"],
+                             env=self.x.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, check=True,
                              timeout=15).stdout
         fields = ppm.split(maxsplit=4)
         check(fields[0] == b"P6" and fields[3] == b"255", "a binary 8-bit PPM from import")
