@@ -5,9 +5,9 @@ bar and the scroll bar alone and with Ctrl or Shift held, a wheel notch
 each way, a resize below 80x25 and back, and the terminal as it was after
 quitting. What a terminal keeps for itself is in TERMINALS below, as
 measured; a terminal that begins to pass such a key on, or stops passing
-one, fails here. test_terminals_x11.py runs it in the X terminals on Xvfb,
-test_terminals_wayland.py in foot on sway; held Shift and Alt are in
-test_x11_terminals.py.
+one, fails here. test_terminals_x11.py runs it in the X terminals on Xvfb
+(their held Shift and Alt are in test_x11_terminals.py),
+test_terminals_wayland.py in foot on sway, with the held Shift and Alt.
 
 A desk is where the terminal runs: key(name) (xdotool's key names),
 type(text), hold(modifier, action) ('ctrl', 'shift' or 'alt' held while
@@ -156,7 +156,7 @@ class Wayland:
 
 class Session:
     def __init__(self, desk, name, where, argv, follow=False):
-        self.x, self.name = desk, name
+        self.desk, self.name = desk, name
         # The program runs in the library's folder, in 24-bit colour.
         self.t = desk.terminal(name, ["env", "-C", where, "COLORTERM=truecolor"] + argv, follow)
         self.t.wait_for(lambda s: keys.record(1, keys.TOTAL)([s.text(r) for r in range(25)],
@@ -182,7 +182,6 @@ class Session:
 
     def typed_since(self, mark):
         return self.t.read(".in")[mark:]
-
 
 
 def near(a, b):
@@ -224,11 +223,11 @@ def held_modifiers(s):
         s.wait(keys.both(keys.row(24, ALT_BAR), keys.anywhere(ALT_HELP)), "Alt held", 1.0)
         s.t.click(*SLOT["F2"])
         s.wait(lambda rows, d: rows[2] != plain, "Alt+click on slot 2", 1.0)
-    s.x.hold("alt", with_alt)
+    s.desk.hold("alt", with_alt)
     s.wait(keys.both(keys.row(24, keys.BAR), keys.nowhere(ALT_HELP)), "Alt released")
-    s.x.hold("shift", lambda: s.wait(keys.row(24, SHIFT_BAR), "Shift held", 1.0))
+    s.desk.hold("shift", lambda: s.wait(keys.row(24, SHIFT_BAR), "Shift held", 1.0))
     s.wait(keys.row(24, keys.BAR), "Shift released")
-    s.x.key("alt+F2")
+    s.desk.key("alt+F2")
     s.still(lambda rows, d: rows[2] == plain, "Alt+F2: the detail view off")
 
 
@@ -237,11 +236,11 @@ def key_table(s, where, profile):
         for k in names:
             kept = profile["keeps"].get(k)
             if kept is None:
-                s.x.key(XKEYS[k])
+                s.desk.key(XKEYS[k])
                 continue
             sends, stand_in = kept
             mark = len(s.t.read(".in"))
-            s.x.key(XKEYS[k])
+            s.desk.key(XKEYS[k])
             if sends is None:
                 time.sleep(SETTLE)
                 check(s.typed_since(mark) == b"", "%s: %s reached the program" % (s.name, k))
@@ -251,16 +250,16 @@ def key_table(s, where, profile):
                 if isinstance(action, tuple):
                     s.t.click(*action)
                 else:
-                    s.x.key(action)
+                    s.desk.key(action)
         if text:
-            s.x.type(text)
+            s.desk.type(text)
         s.t.wait_for(lambda sc: effect([sc.text(r) for r in range(25)], where),
                      what="%s: key step %d (%s)" % (s.name, n + 1, " ".join(names) or text))
 
 
 def mouse(s, profile):
     record = lambda n: keys.record(n, keys.TOTAL)
-    s.x.key("Home")
+    s.desk.key("Home")
     s.wait(record(1), "Home")
 
     s.t.click(79, 20)  # the scroll bar below its thumb: Down
@@ -270,7 +269,7 @@ def mouse(s, profile):
 
     s.t.click(12, 24)  # slot 2: F2
     s.still(keys.anywhere("More Info"), "a click on slot 2")
-    s.x.key("Return")
+    s.desk.key("Return")
     s.wait(keys.nowhere("More Info"), "the info box closed")
 
     for button, down in ((5, True), (4, False)):
@@ -287,16 +286,16 @@ def mouse(s, profile):
     # after the top line for the text of the key table's search.
     for modifier, passes in (("ctrl", profile["ctrl_click"]), ("shift", False)):
         mark = len(s.t.read(".in"))
-        s.x.hold(modifier, lambda: s.t.click(52, 24))
+        s.desk.hold(modifier, lambda: s.t.click(52, 24))
         if passes:
             s.still(record(12), "%s+click on slot 7" % modifier)
-            s.x.key("Home")
+            s.desk.key("Home")
             s.wait(record(1), "Home")
         else:
             s.still(record(1), "%s+click on slot 7 kept by the terminal" % modifier)
             check(not left_button(s.typed_since(mark)),
                   "%s: %s+click reached the program: %r" % (s.name, modifier, s.typed_since(mark)))
-            s.x.key("Home")
+            s.desk.key("Home")
             s.wait(record(1), "after %s+click" % modifier)
 
 
@@ -308,7 +307,7 @@ def resize(s):
 
 
 def quit_and_restored(s):
-    s.x.key("Escape")
+    s.desk.key("Escape")
     check(s.t.exit_code() == 0, "%s: Esc: exit code" % s.name)
     # The relay asks the modes; the device attributes answer comes last.
     s.t.wait_for(lambda _: re.search(rb"\x1b\[\?[\d;]*c", s.t.read(".after")),
@@ -329,7 +328,7 @@ def quit_and_restored(s):
            ", kitty flags 0" if flags else ""))
     mark = len(answers)
     s.t.click(40, 12)
-    s.x.key("a")
+    s.desk.key("a")
     s.t.wait_for(lambda _: b"a" in s.t.read(".after")[mark:], what="a key after quitting")
     check(s.t.read(".after")[mark:] == b"a",
           "%s: after quitting a click and 'a' came as %r" % (s.name, s.t.read(".after")[mark:]))
@@ -338,12 +337,12 @@ def quit_and_restored(s):
 def check_terminal(desk, name, binary, held=False):
     """desk: X11 or Wayland; held: also the held modifiers."""
     profile = TERMINALS[name]
-    x = desk()
+    d = desk()
     where, lib = keys.make_library(binary)
-    x.give(where)
-    argv = [binary, lib, "/e"]
     try:
-        s = Session(x, name, where, argv, follow=True)
+        d.give(where)
+        argv = [binary, lib, "/e"]
+        s = Session(d, name, where, argv, follow=True)
         first_frame_colours(s, profile)
         if held:
             held_modifiers(s)
@@ -355,11 +354,11 @@ def check_terminal(desk, name, binary, held=False):
             print("%s: resize not measured" % name)
         quit_and_restored(s)
         for k in ("alt+x", "F10"):
-            s = Session(x, name, where, argv)
-            s.x.key(k)
+            s = Session(d, name, where, argv)
+            s.desk.key(k)
             check(s.t.exit_code() == 0, "%s: %s: exit code" % (name, k))
     finally:
-        x.close()
+        d.close()
         shutil.rmtree(where, ignore_errors=True)
 
 
