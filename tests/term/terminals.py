@@ -100,7 +100,11 @@ class X11:
             self.x.keyup(key)
 
     def terminal(self, name, argv, follow):
-        t = self.x.terminal(name, argv, follow=follow)
+        try:
+            t = self.x.terminal(name, argv, follow=follow)
+        except AssertionError as e:  # once more, on a loaded machine
+            print("%s; once more" % e)
+            t = self.x.terminal(name, argv, follow=follow)
         cols, rows = t.cell_size()
         if follow and (cols < 80 or rows < 25):
             # Konsole opens smaller than asked: made larger, as a user would.

@@ -143,8 +143,11 @@ class Sway:
             if sockets and ipc:
                 break
             if self.sway.poll() is not None or time.monotonic() > end:
+                self.log.flush()
+                with open(self.log.name, "rb") as f:
+                    said = f.read().decode("utf-8", "replace").strip().split("\n")[-1]
                 self.close()
-                skip("sway did not start (see its log: it needs an unprivileged user)")
+                skip("sway did not start: " + said)
             time.sleep(0.05)
         self.env["WAYLAND_DISPLAY"] = sockets[0]
         self.env["SWAYSOCK"] = os.path.join(runtime, ipc[0])
