@@ -304,10 +304,38 @@ def mouse(s, profile):
 
 
 def resize(s):
+    """Too small: the notice; larger: the screen, where clicks right of the
+    key bar (F10's slot at its edge) and below the scroll bar are no clicks;
+    80x25: the screen again."""
+    frame = keys.both(keys.record(1, keys.TOTAL), keys.row(24, keys.BAR))
     s.t.resize(60, 20)
     s.wait(keys.row(0, "quorel needs an 80x25 window (now 60x20)"), "the notice at 60x20")
+    s.t.resize(90, 28)
+    s.wait(frame, "the frame at 90x28")
+    relocate(s)
+    for col, row in ((85, 24), (79, 26)):
+        mark = len(s.t.read(".in"))
+        s.t.click(col, row)
+        s.t.wait_for(lambda _: left_button(s.typed_since(mark)), what="the click's report")
+        s.still(frame, "a click at (%d, %d), outside the screen" % (col, row))
+    check(s.t.exit_code(0.0) is None, "%s: a click right of the key bar quit" % s.name)
     s.t.resize(80, 25)
-    s.wait(keys.both(keys.record(1, keys.TOTAL), keys.row(24, keys.BAR)), "the frame again")
+    s.wait(frame, "the frame again")
+    relocate(s)
+
+
+def relocate(s):
+    """The cells found again where a resize may have moved them (sway keeps
+    a floating window's centre), once the terminal shows the new frame."""
+    if s.t.cells is None:
+        return
+    end = time.monotonic() + 5
+    while True:
+        at = s.t.locate([GREY, CYAN])
+        if at and at(60, 0) == GREY and at(44, 24) == CYAN and at(40, 2) == BLUE:
+            return
+        check(time.monotonic() < end, "%s: the cells not found after a resize" % s.name)
+        time.sleep(0.2)
 
 
 def quit_and_restored(s):
