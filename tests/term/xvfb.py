@@ -54,6 +54,19 @@ def write_cookie(path):
                 struct.pack(">H", len(cookie)) + cookie)
 
 
+def cell_colour(w, rgb, cells):
+    """The function of (col, row) giving the RGB colour at the centre of
+    that cell of cells (left, top, width, height) in the w pixels wide
+    image rgb."""
+    left, top, width, height = cells
+
+    def at(col, row):
+        x, y = int(left + (col + 0.5) * width), int(top + (row + 0.5) * height)
+        r, g, b = rgb[3 * (w * y + x):3 * (w * y + x) + 3]
+        return (r << 16) | (g << 8) | b
+    return at
+
+
 class Xvfb:
     """auth=True: the server lets in only clients with its cookie (those of
     self.env have it)."""
@@ -226,18 +239,19 @@ class Terminal:
         """The window's pixels: (width, height, RGB bytes)."""
         needs("import")
         ppm = subprocess.run(["import", "-window", self.window, "-depth", "8", "ppm:-"],
-                             env=self.x.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, check=True,
-                             timeout=15).stdout
+                             env=self.x.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                             check=True, timeout=15).stdout
         fields = ppm.split(maxsplit=4)
         check(fields[0] == b"P6" and fields[3] == b"255", "a binary 8-bit PPM from import")
         return int(fields[1]), int(fields[2]), fields[4]
 
     def locate(self, colours):
-        """Finds the 80x25 cells in the window as the box of the pixel lines
-        with many pixels of exactly these RGB colours (the colours of row 0's left end and row
-        24's right end among them); sets self.cells to (left, top, cell
-        width, cell height) and returns a function of (col, row) giving the
-        colour at the cell's centre. None when no pixel has them."""
+        """Finds the 80x25 cells in the window as the box of the pixel
+        lines with many pixels of exactly these RGB colours (the colours of
+        row 0's left end and row 24's right end among them); sets
+        self.cells to (left, top, cell width, cell height) and returns a
+        function of (col, row) giving the colour at the cell's centre. None
+        when no pixel has them."""
         w, h, rgb = self.screenshot()
         wanted = {bytes(((c >> 16) & 255, (c >> 8) & 255, c & 255)) for c in colours}
         xs, ys = [], []
@@ -251,24 +265,13 @@ class Terminal:
             return None
         left, top = min(xs), min(ys)
         self.cells = (left, top, (max(xs) + 1 - left) / 80, (max(ys) + 1 - top) / 25)
-
-        def at(col, row):
-            x = int(left + (col + 0.5) * self.cells[2])
-            y = int(top + (row + 0.5) * self.cells[3])
-            r, g, b = rgb[3 * (w * y + x):3 * (w * y + x) + 3]
-            return (r << 16) | (g << 8) | b
-        return at
+        return cell_colour(w, rgb, self.cells)
 
     def sample(self):
         """A function of (col, row) giving the colour at the cell's centre,
         the cells taken to fill the window."""
         w, h, rgb = self.screenshot()
-
-        def at(col, row):
-            x, y = int((col + 0.5) * w / 80), int((row + 0.5) * h / 25)
-            r, g, b = rgb[3 * (w * y + x):3 * (w * y + x) + 3]
-            return (r << 16) | (g << 8) | b
-        return at
+        return cell_colour(w, rgb, (0, 0, w / 80, h / 25))
 
     def resize(self, cols, rows):
         """Makes the window cols x rows cells: the size in pixels (from the
