@@ -18,11 +18,10 @@ import shutil
 import socket
 import struct
 import subprocess
-import sys
 import tempfile
 import time
 
-from harness import check, skip
+from harness import Screen, check, skip
 from xvfb import CLICK, RELAY, Terminal, needs
 
 WIDTH, HEIGHT = 1024, 768  # the headless output
@@ -217,10 +216,6 @@ class Foot(Terminal):
         self.log = os.path.join(self.dir, "out")
         self.proc = w.spawn(["foot", "-c", "/dev/null", "--window-size-chars=80x25", "python3",
                              RELAY] + (["--follow"] if follow else []) + [self.log] + list(argv))
-        self.start()
-
-    def start(self):
-        from harness import Screen
         self.screen = Screen(80, 25)
         self.offset = 0
         self.cells = None
