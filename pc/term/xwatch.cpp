@@ -22,9 +22,15 @@ struct XModifierWatch::Shared {
     uint8_t held = 0;           // the last answer
     uint64_t answeredAt = 0;    // the time of the request it answered
     int changed[2] = {-1, -1};  // a pipe: a byte in it for a changed answer
+
+    ~Shared() {
+        for (int end : changed)
+            if (end >= 0) close(end);
+    }
 };
 
-void XModifierWatch::Serve(Shared& s, const Starter& start) {
+void XModifierWatch::Serve(const std::shared_ptr<Shared>& shared, const Starter& start) {
+    Shared& s = *shared;
     XModifiers source;
     const bool on = start(source);
     std::unique_lock<std::mutex> hold(s.lock);
@@ -50,7 +56,7 @@ void XModifierWatch::Serve(Shared& s, const Starter& start) {
 
 void XModifierWatch::Start(Starter start) {
     if (shared_ != nullptr) return;
-    shared_ = new Shared;
+    shared_ = std::make_shared<Shared>();
     if (pipe2(shared_->changed, O_NONBLOCK | O_CLOEXEC) != 0) {
         shared_->stopped = true;
         return;
@@ -63,7 +69,7 @@ void XModifierWatch::Start(Starter start) {
     for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) sigdelset(&quiet, fault);
     pthread_sigmask(SIG_SETMASK, &quiet, &saved);
     try {
-        std::thread(Serve, std::ref(*shared_), std::move(start)).detach();
+        std::thread(Serve, shared_, std::move(start)).detach();
     } catch (const std::system_error&) {
         shared_->stopped = true;
     }

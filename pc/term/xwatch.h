@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "pc/term/xmodifiers.h"
 
@@ -35,7 +36,7 @@ public:
 
 private:
     struct Shared;
-    static void Serve(Shared& shared, const Starter& start);
-    // Lives until the program ends: the thread may be held by the server for good.
-    Shared* shared_ = nullptr;
+    static void Serve(const std::shared_ptr<Shared>& shared, const Starter& start);
+    // Shared with the thread, which the server may hold for good.
+    std::shared_ptr<Shared> shared_;
 };

@@ -45,8 +45,7 @@ struct Gate {
     }
 };
 
-// The fake's state, shared with the watch's thread; it outlives each test,
-// since the thread does.
+// The fake's state, shared with the watch's thread, which may outlive the test.
 struct World {
     Gate keymapGate;      // the server's answers to the keymap request
     bool altDown = true;  // guarded by keymapGate.lock
@@ -55,7 +54,7 @@ struct World {
 
 class FakeServer final : public XServer {
 public:
-    explicit FakeServer(World& w) : w_(w) {}
+    explicit FakeServer(std::shared_ptr<World> w) : w_(*w), world_(std::move(w)) {}
     XWindowId Root() override { return kRoot; }
     uint8_t KeycodeOf(unsigned long keysym) override { return keysym == 0xFFE9 ? kAltKeycode : 0; }
     bool Keymap(uint8_t keys[32]) override {
@@ -79,11 +78,13 @@ public:
 
 private:
     World& w_;
+    std::shared_ptr<World> world_;
     bool lost_ = false;
 };
 
-XModifierWatch::Starter FakeStarter(World& w, Gate* startGate = nullptr) {
-    return [&w, startGate](XModifiers& source) {
+XModifierWatch::Starter FakeStarter(const std::shared_ptr<World>& w,
+                                    const std::shared_ptr<Gate>& startGate = nullptr) {
+    return [w, startGate](XModifiers& source) {
         if (startGate != nullptr) startGate->Pass();
         return source.Start(std::make_unique<FakeServer>(w), kXNone);
     };
@@ -115,9 +116,10 @@ bool LiveWithin(const XModifierWatch& watch) {
 }
 
 TEST(XModifierWatch, AServerThatStopsAnsweringHoldsNothingBack) {
-    static World w;
+    const auto world = std::make_shared<World>();
+    World& w = *world;
     XModifierWatch watch;
-    watch.Start(FakeStarter(w));
+    watch.Start(FakeStarter(world));
     ASSERT_TRUE(LiveWithin(watch));
     uint64_t now = 1000;
     ASSERT_EQ(AskUntil(watch, now, 0x08), 0x08) << "Alt held";
@@ -155,9 +157,9 @@ TEST(XModifierWatch, AServerThatStopsAnsweringHoldsNothingBack) {
 }
 
 TEST(XModifierWatch, AnOldAnswerCountsAsNothingHeld) {
-    static World w;
+    const auto world = std::make_shared<World>();
     XModifierWatch watch;
-    watch.Start(FakeStarter(w));
+    watch.Start(FakeStarter(world));
     ASSERT_TRUE(LiveWithin(watch));
     uint64_t now = 1000;
     ASSERT_EQ(AskUntil(watch, now, 0x08), 0x08);
@@ -168,15 +170,15 @@ TEST(XModifierWatch, AnOldAnswerCountsAsNothingHeld) {
 }
 
 TEST(XModifierWatch, AConnectionThatHangsOrFailsLeavesTheSourceOff) {
-    static World w;
-    static Gate startGate;
-    startGate.Set(true);
+    const auto world = std::make_shared<World>();
+    const auto startGate = std::make_shared<Gate>();
+    startGate->Set(true);
     XModifierWatch hanging;
-    hanging.Start(FakeStarter(w, &startGate));
-    ASSERT_TRUE(startGate.HoldsWithin(kPatience));
+    hanging.Start(FakeStarter(world, startGate));
+    ASSERT_TRUE(startGate->HoldsWithin(kPatience));
     EXPECT_FALSE(hanging.Live());
     EXPECT_EQ(hanging.Held(1000, false), 0);
-    startGate.Set(false);
+    startGate->Set(false);
     EXPECT_TRUE(LiveWithin(hanging)) << "the server answered at last";
 
     XModifierWatch refused;
@@ -187,9 +189,10 @@ TEST(XModifierWatch, AConnectionThatHangsOrFailsLeavesTheSourceOff) {
 }
 
 TEST(XModifierWatch, ALostConnectionTurnsTheSourceOff) {
-    static World w;
+    const auto world = std::make_shared<World>();
+    World& w = *world;
     XModifierWatch watch;
-    watch.Start(FakeStarter(w));
+    watch.Start(FakeStarter(world));
     ASSERT_TRUE(LiveWithin(watch));
     uint64_t now = 1000;
     ASSERT_EQ(AskUntil(watch, now, 0x08), 0x08);
