@@ -166,6 +166,7 @@ void LoadLines() {
         FreeCatalogue();
         Scan(path, false);  // the library stays open, as in the viewer
         loaded = path;
+        libPath = loaded.c_str();  // the report is named after it, long after this call
     }
     allPublics = 1;
     allExterns = 0;
