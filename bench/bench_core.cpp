@@ -299,8 +299,8 @@ bool PrintRatio(const RatioReporter& rep, const char* label, const std::string& 
         std::printf("%-44s not measured\n", label);
         return false;
     }
-    std::printf("%-44s %9.1f us / %9.1f us  ratio %.2f\n", label, p->second * 1e6,
-                b->second * 1e6, p->second / b->second);
+    std::printf("%-44s %9.1f us / %9.1f us  ratio %.2f\n", label, p->second * 1e6, b->second * 1e6,
+                p->second / b->second);
     return true;
 }
 
