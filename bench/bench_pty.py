@@ -125,7 +125,11 @@ class Session:
         self.pending = b""
 
     def key(self, code):
-        """Writes one key; returns (frame bytes, seconds to its last byte)."""
+        """Writes one key; returns (frame bytes, seconds to its last byte).
+        What came before the key is dropped first, so that the frame of an
+        earlier key or a clock tick is not taken for this key's."""
+        while self.read_some(0):
+            pass
         self.pending = b""
         t0 = time.perf_counter()
         os.write(self.fd, code)
