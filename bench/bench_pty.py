@@ -136,6 +136,12 @@ class Session:
         frame, t1 = self.next_frame()
         return frame, (t1 - t0) if t1 is not None else None
 
+    def press(self, code):
+        """Writes a key that sets up a measure, and drops whatever it draws
+        (it may draw nothing: Home on the first line)."""
+        os.write(self.fd, code)
+        self.drain()
+
     def cpu_seconds(self):
         with open(f"/proc/{self.pid}/stat") as f:
             fields = f.read().rsplit(")", 1)[1].split()
@@ -246,16 +252,16 @@ def measure_keys(s, args, v):
     """Bytes and time of each kind of key, on the list of 12287 lines: a
     cursor move inside the window, a one-line scroll at its edge, a page,
     and the unfolding of every module."""
-    n = args.keys
-    s.key(KEY_HOME)
+    n = args.keys + args.keys % 2  # even, so that F3 ends unfolded as it began
+    s.press(KEY_HOME)
     move = key_kind(s, [KEY_DOWN, KEY_UP], n)
     for _ in range(WINDOW_ROWS - 1):  # the cursor to the bottom row
-        s.key(KEY_DOWN)
+        s.press(KEY_DOWN)
     scroll = key_kind(s, [KEY_DOWN], n)
-    s.key(KEY_HOME)
+    s.press(KEY_HOME)
     page = key_kind(s, [KEY_PGDN], min(n, LARGEST_LINES // WINDOW_ROWS - 1))
-    s.key(KEY_HOME)
-    fold = key_kind(s, [KEY_F3], n if n % 2 == 0 else n + 1)  # ends unfolded
+    s.press(KEY_HOME)
+    fold = key_kind(s, [KEY_F3], n)
     s.drain(0.2)
     for label, (size, med, top) in (("cursor move", move), ("one-line scroll", scroll),
                                     ("page (PgDn)", page), ("unfold all (F3)", fold)):
@@ -274,13 +280,10 @@ def measure_search(s, args, v):
     search running over all 12287 lines from the first."""
     times = []
     for i in range(args.runs):
-        s.key(KEY_HOME)
-        s.drain()
-        s.key(KEY_F7)
-        s.drain()
+        s.press(KEY_HOME)
+        s.press(KEY_F7)
         if i == 0:  # later prompts offer the last text
-            os.write(s.fd, NO_HIT_TEXT)
-            s.drain()
+            s.press(NO_HIT_TEXT)
         s.pending = b""
         t0 = time.perf_counter()
         os.write(s.fd, KEY_ENTER)
@@ -288,8 +291,7 @@ def measure_search(s, args, v):
         if frame is None:
             raise RuntimeError("the search showed no \"Not found\"")
         times.append(t1 - t0)
-        s.key(KEY_ENTER)  # dismisses the box
-        s.drain()
+        s.press(KEY_ENTER)  # dismisses the box
     v.check(f"search of {LARGEST_LINES} lines, no hit, median of {args.runs}",
             statistics.median(times) * 1e3, 20, "ms", "{:.2f}")
 
@@ -351,8 +353,7 @@ def measure_session(args, env, v):
         s.drain()
         v.figure("the first frame, every cell drawn", f"{len(first)} bytes")
         # Every public unfolded; the report's line count shows it was so.
-        s.key(KEY_F3)
-        s.drain()
+        s.press(KEY_F3)
         measure_keys(s, args, v)
         measure_search(s, args, v)
         measure_report(s, args, v)
