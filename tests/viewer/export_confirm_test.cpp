@@ -22,7 +22,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-TEST(ExportFileExists, OrdinaryFilesCountDirectoriesDoNot) {
+// A link is a name of its own, never the file it points to: it does not
+// count, and neither do a directory or a FIFO.
+TEST(ExportFileExists, OrdinaryFilesCountLinksDirectoriesAndFifosDoNot) {
     const std::string dir = TempDir("exists");
     WriteFileBytes(dir + "/file.obj", "x");
     WriteFileBytes(dir + "/readonly.obj", "x");
@@ -31,16 +33,18 @@ TEST(ExportFileExists, OrdinaryFilesCountDirectoriesDoNot) {
     fs::create_symlink(dir + "/file.obj", dir + "/link.obj");
     fs::create_symlink(dir + "/sub.obj", dir + "/dirlink.obj");
     fs::create_symlink(dir + "/gone.obj", dir + "/dangling.obj");
+    ASSERT_EQ(mkfifo((dir + "/fifo.obj").c_str(), 0644), 0);
     struct Case {
         const char* name;
         uint16_t exists;
     };
     for (const Case& c : std::vector<Case>{{"file.obj", 1},
                                            {"readonly.obj", 1},
-                                           {"link.obj", 1},
+                                           {"link.obj", 0},
                                            {"sub.obj", 0},
                                            {"dirlink.obj", 0},
                                            {"dangling.obj", 0},
+                                           {"fifo.obj", 0},
                                            {"missing.obj", 0}})
         EXPECT_EQ(FileExists((dir + "/" + c.name).c_str()), c.exists) << c.name;
 }
