@@ -6,35 +6,71 @@
 #include <clocale>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "pc/codepage.h"
 
 namespace {
 bool utf8Out = false;
 
+bool IsControl(unsigned char b) {
+    return b < 0x20 || b == 0x7F;
+}
+
+// One CP866 byte as the PC shows it: its glyph in UTF-8; its own byte
+// otherwise, or '?' for a control byte.
+void PutGlyph(unsigned char b) {
+    if (utf8Out) {
+        char buf[4];
+        std::fwrite(buf, 1, EncodeUtf8(kCp866ToUnicode[b], buf), stdout);
+    } else {
+        std::fputc(IsControl(b) ? '?' : b, stdout);
+    }
+}
+
 void PutCp866(const char* text, bool keepLayout) {
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != 0; ++p) {
         const unsigned char b = *p;
         const bool layout = b == '\n' || b == '\t' || b == '\r';
-        if (b >= 0x20 && b < 0x7F) {
+        if ((b >= 0x20 && b < 0x7F) || (keepLayout && layout))
             std::fputc(b, stdout);
-        } else if (keepLayout && layout) {
-            std::fputc(b, stdout);
-        } else if (utf8Out) {
-            char buf[4];
-            std::fwrite(buf, 1, EncodeUtf8(kCp866ToUnicode[b], buf), stdout);
-        } else if (b < 0x20 || b == 0x7F) {
-            std::fputc('?', stdout);
-        } else {
-            std::fputc(b, stdout);
-        }
+        else
+            PutGlyph(b);
     }
+}
+
+// The UTF-8 form of U+0080 to U+009F: 0xC2 and a second byte 0x80 to 0x9F.
+bool IsC1InUtf8(const unsigned char* p) {
+    return p[0] == 0xC2 && p[1] >= 0x80 && p[1] <= 0x9F;
+}
+
+// The codeset part of a locale name ("en_US.UTF-8@euro" gives "UTF-8").
+bool NameSaysUtf8(const char* name) {
+    const char* dot = std::strchr(name, '.');
+    if (dot == nullptr) return false;
+    const std::size_t length = std::strcspn(dot + 1, "@");
+    return (length == 5 && strncasecmp(dot + 1, "UTF-8", 5) == 0) ||
+           (length == 4 && strncasecmp(dot + 1, "utf8", 4) == 0);
+}
+
+// The name that sets LC_CTYPE, in the order the C library reads them.
+const char* CtypeLocaleName() {
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (value != nullptr && *value != 0) return value;
+    }
+    return "";
 }
 }  // namespace
 
 void ConsoleInit() {
-    std::setlocale(LC_CTYPE, "");
+    if (std::setlocale(LC_CTYPE, "") == nullptr) {
+        // Not installed here; the terminal was set up for the name all the same.
+        utf8Out = NameSaysUtf8(CtypeLocaleName());
+        return;
+    }
     const char* codeset = nl_langinfo(CODESET);
     utf8Out = codeset != nullptr &&
               (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "utf8") == 0);
@@ -61,6 +97,16 @@ void ConName(const char* name) {
     PutCp866(name, false);
 }
 
-void ConRaw(const char* bytes) {
-    std::fputs(bytes, stdout);
+void ConPath(const char* path) {
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(path); *p != 0; ++p) {
+        if (IsControl(*p)) {
+            PutGlyph(*p);
+        } else if (utf8Out && IsC1InUtf8(p)) {
+            PutGlyph(p[0]);
+            PutGlyph(p[1]);
+            ++p;
+        } else {
+            std::fputc(*p, stdout);
+        }
+    }
 }
