@@ -19,6 +19,7 @@ import argparse
 import fcntl
 import os
 import pty
+import re
 import select
 import shutil
 import signal
@@ -52,6 +53,13 @@ LARGEST = "largest.lib"
 LARGEST_LINES = 12287
 NO_HIT_TEXT = b"zqzqzq"  # no name of it holds a Q
 WINDOW_ROWS = 21  # rows 2 to 22 show lines
+CURSOR_TO = re.compile(rb"\x1b\[(\d+);\d+H")  # a frame's moves, rows counted from 1
+
+
+def draws_list(frame):
+    """Whether a frame draws in the list window: what a cursor key changes,
+    and a clock tick, on row 0, does not."""
+    return any(3 <= int(row) <= 23 for row in CURSOR_TO.findall(frame))
 
 
 def spawn(argv, env):
@@ -124,17 +132,22 @@ class Session:
             pass
         self.pending = b""
 
-    def key(self, code):
-        """Writes one key; returns (frame bytes, seconds to its last byte).
-        What came before the key is dropped first, so that the frame of an
-        earlier key or a clock tick is not taken for this key's."""
+    def key(self, code, answers=draws_list):
+        """Writes one key; returns (the bytes of the first frame that
+        `answers` it, seconds to that frame's last byte). What came before the
+        key is dropped first, and a frame that does not answer it (a clock
+        tick) is passed over."""
         while self.read_some(0):
             pass
         self.pending = b""
         t0 = time.perf_counter()
         os.write(self.fd, code)
-        frame, t1 = self.next_frame()
-        return frame, (t1 - t0) if t1 is not None else None
+        while True:
+            frame, t1 = self.next_frame()
+            if frame is None:
+                return None, None
+            if answers(frame):
+                return frame, t1 - t0
 
     def press(self, code):
         """Writes a key that sets up a measure, and drops whatever it draws
@@ -299,29 +312,34 @@ def measure_search(s, args, v):
 def measure_report(s, args, v):
     """F9 to the viewer's next frame. The report leaves the screen as it was,
     so it sends no frame of its own: a cursor key goes right behind F9, and
-    its frame comes once the report is written. The file must then be
-    complete, or the figure would not cover the report."""
+    its frame comes once the report is written; the file must then be
+    whole."""
     report = os.path.splitext(LARGEST)[0] + ".rep"
-    times = []
-    for i in range(args.runs):
+
+    def remove():
         if os.path.exists(report):
             os.unlink(report)
-        s.drain()
-        s.pending = b""
-        t0 = time.perf_counter()
-        os.write(s.fd, KEY_F9 + (KEY_DOWN if i % 2 == 0 else KEY_UP))
-        frame, t1 = s.next_frame(timeout=10)
+
+    def size():
+        return os.path.getsize(report) if os.path.exists(report) else 0
+
+    remove()
+    s.press(KEY_F9)  # untimed: the size every timed report must reach
+    whole = size()
+    with open(report, "rb") as f:
+        lines = f.read().count(b"\r\n")
+    if lines != LARGEST_LINES:
+        raise RuntimeError(f"the report holds {lines} lines, not {LARGEST_LINES}")
+    times = []
+    for i in range(args.runs):
+        remove()
+        frame, dt = s.key(KEY_F9 + (KEY_DOWN if i % 2 == 0 else KEY_UP))
         if frame is None:
             raise RuntimeError("no frame after the report")
-        size = os.path.getsize(report) if os.path.exists(report) else 0
-        s.drain(0.1)
-        if size == 0 or os.path.getsize(report) != size:
-            raise RuntimeError("the frame after F9 came before the report was written")
-        lines = open(report, "rb").read().count(b"\r\n")
-        if lines != LARGEST_LINES:
-            raise RuntimeError(f"the report holds {lines} lines, not {LARGEST_LINES}")
-        times.append(t1 - t0)
-    os.unlink(report)
+        if size() != whole:
+            raise RuntimeError("the cursor key's frame came before the report was whole")
+        times.append(dt)
+    remove()
     v.check(f"report of {LARGEST_LINES} lines, median of {args.runs}",
             statistics.median(times) * 1e3, 20, "ms", "{:.2f}")
 
