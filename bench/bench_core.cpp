@@ -162,9 +162,10 @@ void BM_ScanCatalogue(benchmark::State& state, const char* name, bool externs) {
     }
 }
 
-// The catalogue of the 12287-line library, with every public unfolded.
+// The catalogue of the largest library, with every public unfolded: 12287
+// lines, as the whole-process benchmark searches and reports them.
 void LoadLines() {
-    const std::string path = Path("lines.lib");
+    const std::string path = Path("largest.lib");
     if (loaded != path) {
         FreeCatalogue();
         Scan(path, false);  // the library stays open, as in the viewer
@@ -204,7 +205,7 @@ bool CopyFile(const std::string& from, const std::string& to) {
 }
 
 std::string ReportPath() {
-    return Path("lines.rep");
+    return Path("largest.rep");
 }
 
 // The baseline of the line paths: the report's bytes written with one fwrite.
@@ -250,7 +251,7 @@ void BM_FormatEveryLine(benchmark::State& state) {
 
 void BM_SearchNoHit(benchmark::State& state) {
     LoadLines();
-    std::strcpy(searchText, "QZQZQZ");
+    std::strcpy(searchText, "ZQZQZQ");  // no name holds a Q
     searchLength = static_cast<uint16_t>(std::strlen(searchText));
     machine->ticksPerPoll = 0;  // no key arrives during the search itself
     for (auto _ : state) {
@@ -324,7 +325,6 @@ int main(int argc, char** argv) {
     dir = pattern;
     if (!bench::WriteLibrary(Path("real.lib"), bench::RealWorldLibrary()) ||
         !bench::WriteLibrary(Path("full.lib"), bench::FullTableLibrary()) ||
-        !bench::WriteLibrary(Path("lines.lib"), bench::LinesLibrary()) ||
         !bench::WriteLibrary(Path("largest.lib"), bench::LargestLibrary())) {
         std::fprintf(stderr, "bench_core: cannot write the libraries into %s\n", dir.c_str());
         return 1;
@@ -408,8 +408,7 @@ int main(int argc, char** argv) {
                           "ScanCatalogue/maths/e", "ReadFile/maths");
     }
 
-    for (const char* name :
-         {"real.lib", "full.lib", "lines.lib", "largest.lib", "lines.rep", "maths.lib"})
+    for (const char* name : {"real.lib", "full.lib", "largest.lib", "largest.rep", "maths.lib"})
         unlink(Path(name).c_str());
     rmdir(dir.c_str());
     return all ? 0 : 1;

@@ -41,12 +41,6 @@ inline omf::Library FullTableLibrary() {
     return omf::BuildLibrary(omf::GeneratedModules(16000, 1, 2), 64);
 }
 
-// 1117 modules of 10 publics: with every public unfolded, 1117 * 11 = 12287
-// lines, one short of the line list's 12288 entries.
-inline omf::Library LinesLibrary() {
-    return omf::BuildLibrary(omf::GeneratedModules(1117, 10, 0), 16);
-}
-
 // The largest library the viewer opens and shows in full: 1117 modules of
 // 10 publics and 10 externals, so that with every public unfolded, and with
 // /e every external, the list holds 1117 * 11 = 12287 lines, one short of
