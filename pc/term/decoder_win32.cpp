@@ -57,7 +57,7 @@ bool IsModifier(int vk) {
 // The BIOS code of a key down, or kNoKey.
 int KeyDown(int vk, int scan, char32_t ch, int state) {
     const uint8_t mods = ModsOf(state);
-    if (vk == kVkCancel || (vk == kVkPause && (mods & kModCtrl))) return kCtrlBreak;
+    if (vk == kVkCancel || (vk == kVkPause && (mods & kModCtrl))) return kKeyCtrlBreak;
     if (vk >= kVkF1 && vk <= kVkF12) return NamedKeyCode(static_cast<NamedKey>(vk - kVkF1), mods);
     if (vk >= kVkPrior && vk <= kVkDelete) {
         // PgUp, PgDn, End, Home, Left, Up, Right, Down, then Select to Ins, Del.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "pc/keys.h"
 #include "pc/scripted.h"
 #include "scan/catalog.h"
 #include "scan/library.h"
@@ -192,7 +193,8 @@ TEST_P(Capacity, IsTheLengthOver12CappedAt16000) {
 INSTANTIATE_TEST_SUITE_P(StartUp, Capacity,
                          testing::Values(CapacityCase{24, 2}, CapacityCase{35, 2},
                                          CapacityCase{191999, 15999}, CapacityCase{192000, 16000},
-                                         CapacityCase{1000000, 16000}));
+                                         CapacityCase{1000000, 16000}),
+                         [](const auto& p) { return "length" + std::to_string(p.param.length); });
 
 TEST(StartUp, FileLengthLeavesTheStreamAtTheStart) {
     const std::string path = TempDir("length") + "/f.lib";
@@ -206,6 +208,7 @@ TEST(StartUp, FileLengthLeavesTheStreamAtTheStart) {
 }
 
 struct OptionCase {
+    const char* label;
     std::vector<std::string> args;  // after the path
     uint8_t showExtern, debugTrace;
 };
@@ -218,7 +221,7 @@ TEST_P(Options, LettersAnywhereInTheSecondArgument) {
     const std::string path = TempDir("options") + "/one.lib";
     const std::string bytes = omf::BuildLibrary({{"ONE", {"_one"}, {"_two"}}}).bytes;
     WriteFileBytes(path, bytes);
-    machine.keys.push_back(0x011B);  // Esc
+    machine.keys.push_back(kKeyEsc);
     std::vector<std::string> args{path};
     args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
     const RunResult r = RunInProcess(args);
@@ -233,9 +236,12 @@ TEST_P(Options, LettersAnywhereInTheSecondArgument) {
     EXPECT_EQ(extTotal, GetParam().showExtern);  // the table itself is gone after quitting
 }
 
-INSTANTIATE_TEST_SUITE_P(StartUp, Options,
-                         testing::Values(OptionCase{{}, 0, 0}, OptionCase{{"/ed"}, 1, 1},
-                                         OptionCase{{"/DE"}, 1, 1}, OptionCase{{"ED"}, 1, 1},
-                                         OptionCase{{"xde"}, 1, 1}, OptionCase{{"-e"}, 1, 0},
-                                         OptionCase{{"/d"}, 0, 1}, OptionCase{{"/x"}, 0, 0},
-                                         OptionCase{{"/x", "/ed"}, 0, 0}));
+INSTANTIATE_TEST_SUITE_P(
+    StartUp, Options,
+    testing::Values(OptionCase{"none", {}, 0, 0}, OptionCase{"slashLower", {"/ed"}, 1, 1},
+                    OptionCase{"slashUpper", {"/DE"}, 1, 1}, OptionCase{"noSlash", {"ED"}, 1, 1},
+                    OptionCase{"otherLetterFirst", {"xde"}, 1, 1},
+                    OptionCase{"dashE", {"-e"}, 1, 0}, OptionCase{"slashD", {"/d"}, 0, 1},
+                    OptionCase{"unknownLetter", {"/x"}, 0, 0},
+                    OptionCase{"thirdArgumentIgnored", {"/x", "/ed"}, 0, 0}),
+    [](const auto& p) { return std::string(p.param.label); });
