@@ -108,103 +108,90 @@ bool Readable(int fd) {
     return poll(&p, 1, 0) == 1;
 }
 
-bool LiveWithin(const XModifierWatch& watch) {
+// Whether `test` comes true within the patience.
+template <typename Test>
+bool Within(Test test) {
     const auto end = std::chrono::steady_clock::now() + kPatience;
-    while (!watch.Live() && std::chrono::steady_clock::now() < end)
+    while (!test() && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return watch.Live();
+    return test();
 }
 
-TEST(XModifierWatch, AServerThatStopsAnsweringHoldsNothingBack) {
-    const auto world = std::make_shared<World>();
-    World& w = *world;
+// A watch on a fake server, with Alt held as far as the program's polls
+// have seen it.
+class AltHeld : public ::testing::Test {
+protected:
+    void SetUp() override {
+        watch.Start(FakeStarter(world));
+        ASSERT_TRUE(Within([this] { return watch.Live(); }));
+        ASSERT_EQ(AskUntil(watch, now, 0x08), 0x08);
+    }
+    // Changes the fake's state, which its thread may be reading.
+    void Set(bool World::*field, bool value) {
+        const std::lock_guard<std::mutex> hold(world->keymapGate.lock);
+        (*world).*field = value;
+    }
+
+    const std::shared_ptr<World> world = std::make_shared<World>();
     XModifierWatch watch;
-    watch.Start(FakeStarter(world));
-    ASSERT_TRUE(LiveWithin(watch));
     uint64_t now = 1000;
-    ASSERT_EQ(AskUntil(watch, now, 0x08), 0x08) << "Alt held";
-    // The changed answer wakes a wait, once.
+};
+
+TEST_F(AltHeld, AServerThatStopsAnsweringHoldsNothingBack) {
+    // The changed answer woke the wait, once.
     EXPECT_TRUE(Readable(watch.ChangedFd()));
     watch.TakeChange();
     EXPECT_FALSE(Readable(watch.ChangedFd()));
 
-    w.keymapGate.Set(true);
-    const auto end = std::chrono::steady_clock::now() + kPatience;
-    bool asking = false;
-    while (!asking && std::chrono::steady_clock::now() < end) {
+    Gate& server = world->keymapGate;
+    server.Set(true);
+    ASSERT_TRUE(Within([&] {
         now += XModifiers::kPollMs;
         watch.Held(now, false);
-        asking = w.keymapGate.HoldsWithin(std::chrono::milliseconds(1));
-    }
-    ASSERT_TRUE(asking) << "the thread asks the server";
+        return server.HoldsWithin(std::chrono::milliseconds(1));
+    })) << "the thread asks the server";
     // The program's calls go on while the request waits, and once the last
     // answer is old, nothing is held.
     EXPECT_EQ(watch.Held(now + XModifierWatch::kLateMs, false), 0);
     EXPECT_TRUE(watch.Live());
 
-    {
-        const std::lock_guard<std::mutex> hold(w.keymapGate.lock);
-        w.altDown = false;
-    }
-    w.keymapGate.Set(false);
+    Set(&World::altDown, false);
+    server.Set(false);
     now += XModifierWatch::kLateMs;
     EXPECT_EQ(AskUntil(watch, now, 0), 0) << "Alt released while the server stood still";
-    {
-        const std::lock_guard<std::mutex> hold(w.keymapGate.lock);
-        w.altDown = true;
-    }
+    Set(&World::altDown, true);
     EXPECT_EQ(AskUntil(watch, now, 0x08), 0x08) << "the server answers again";
 }
 
-TEST(XModifierWatch, AnOldAnswerCountsAsNothingHeld) {
-    const auto world = std::make_shared<World>();
-    XModifierWatch watch;
-    watch.Start(FakeStarter(world));
-    ASSERT_TRUE(LiveWithin(watch));
-    uint64_t now = 1000;
-    ASSERT_EQ(AskUntil(watch, now, 0x08), 0x08);
+TEST_F(AltHeld, AnOldAnswerCountsAsNothingHeld) {
     // No poll for a while (a popup waited for its key): the next asks anew.
     now += XModifierWatch::kLateMs;
     EXPECT_EQ(watch.Held(now, false), 0);
     EXPECT_EQ(AskUntil(watch, now, 0x08), 0x08);
 }
 
+TEST_F(AltHeld, ALostConnectionTurnsTheSourceOff) {
+    Set(&World::lose, true);
+    EXPECT_EQ(AskUntil(watch, now, 0), 0);
+    EXPECT_TRUE(Within([this] { return !watch.Live(); }));
+}
+
 TEST(XModifierWatch, AConnectionThatHangsOrFailsLeavesTheSourceOff) {
-    const auto world = std::make_shared<World>();
     const auto startGate = std::make_shared<Gate>();
     startGate->Set(true);
     XModifierWatch hanging;
-    hanging.Start(FakeStarter(world, startGate));
+    hanging.Start(FakeStarter(std::make_shared<World>(), startGate));
     ASSERT_TRUE(startGate->HoldsWithin(kPatience));
     EXPECT_FALSE(hanging.Live());
     EXPECT_EQ(hanging.Held(1000, false), 0);
     startGate->Set(false);
-    EXPECT_TRUE(LiveWithin(hanging)) << "the server answered at last";
+    EXPECT_TRUE(Within([&] { return hanging.Live(); })) << "the server answered at last";
 
     XModifierWatch refused;
     refused.Start([](XModifiers&) { return false; });
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_FALSE(refused.Live());
     EXPECT_EQ(refused.Held(1000, false), 0);
-}
-
-TEST(XModifierWatch, ALostConnectionTurnsTheSourceOff) {
-    const auto world = std::make_shared<World>();
-    World& w = *world;
-    XModifierWatch watch;
-    watch.Start(FakeStarter(world));
-    ASSERT_TRUE(LiveWithin(watch));
-    uint64_t now = 1000;
-    ASSERT_EQ(AskUntil(watch, now, 0x08), 0x08);
-    {
-        const std::lock_guard<std::mutex> hold(w.keymapGate.lock);
-        w.lose = true;
-    }
-    EXPECT_EQ(AskUntil(watch, now, 0), 0);
-    const auto end = std::chrono::steady_clock::now() + kPatience;
-    while (watch.Live() && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_FALSE(watch.Live());
 }
 
 }  // namespace
