@@ -36,7 +36,8 @@ KEYSYM = {"ctrl": "Control_L", "shift": "Shift_L", "alt": "Alt_L"}
 # The middle of the key bar's slot of each function key.
 SLOT = {"F%d" % (n + 1): (8 * n + 4, 24) for n in range(10)}
 
-# What each terminal keeps for itself, as measured:
+# What each terminal sets and keeps for itself, as measured:
+#   sets:   its TERM and COLORTERM (empty: not set);
 #   keeps:  key -> (what it sends instead, or None for nothing; what the
 #           user does instead in the key table: keys to press, or a cell
 #           (col, row) to click);
@@ -47,17 +48,22 @@ SLOT = {"F%d" % (n + 1): (8 * n + 4, 24) for n in range(10)}
 #           the terminal shows the nearest of its 256 colours;
 # Shift+click is every terminal's selection: it reaches no program.
 TERMINALS = {
-    "xterm": dict(keeps={}, ctrl_click=False, wheel=1),
-    "urxvt": dict(keeps={}, ctrl_click=True, wheel=1),
-    "st": dict(keeps={"Ctrl+End": (b"\x1b[J", ["End"])}, ctrl_click=True, wheel=1),
+    "xterm": dict(sets=("xterm", ""), keeps={}, ctrl_click=False, wheel=1),
+    "urxvt": dict(sets=("rxvt-unicode-256color", "rxvt-xpm"), keeps={}, ctrl_click=True,
+                  wheel=1),
+    "st": dict(sets=("st-256color", ""), keeps={"Ctrl+End": (b"\x1b[J", ["End"])},
+               ctrl_click=True, wheel=1),
     # F1 asks whether to read its manual online; Esc answers no.
-    "xfce4-terminal": dict(keeps={"F1": (None, ["Escape", SLOT["F1"]])}, ctrl_click=True, wheel=1),
-    "kitty": dict(keeps={}, ctrl_click=True, wheel=1),
-    "alacritty": dict(keeps={}, ctrl_click=True, wheel=2),
-    "konsole": dict(keeps={}, ctrl_click=True, wheel=1),
+    "xfce4-terminal": dict(sets=("xterm-256color", "truecolor"),
+                           keeps={"F1": (None, ["Escape", SLOT["F1"]])}, ctrl_click=True,
+                           wheel=1),
+    "kitty": dict(sets=("xterm-kitty", "truecolor"), keeps={}, ctrl_click=True, wheel=1),
+    "alacritty": dict(sets=("alacritty", "truecolor"), keeps={}, ctrl_click=True, wheel=2),
+    "konsole": dict(sets=("xterm-256color", "truecolor"), keeps={}, ctrl_click=True, wheel=1),
     # mlterm on Xvfb keeps its size when its window is made smaller.
-    "mlterm": dict(keeps={}, ctrl_click=False, wheel=1, colours="near", resizes=False),
-    "foot": dict(keeps={}, ctrl_click=True, wheel=1),
+    "mlterm": dict(sets=("mlterm", ""), keeps={}, ctrl_click=False, wheel=1, colours="near",
+                   resizes=False),
+    "foot": dict(sets=("foot", "truecolor"), keeps={}, ctrl_click=True, wheel=1),
 }
 
 # The PC's colours, exactly as 24-bit SGR gives them.
@@ -354,10 +360,8 @@ def quit_and_restored(s):
     flags = re.search(rb"\x1b\[\?(\d+)u", answers)
     check(flags is None or flags.group(1) == b"0",
           "%s: kitty keyboard flags %r left after quitting" % (s.name, flags))
-    term, colorterm = (s.t.read(".term").split(b"\n") + [b""])[:2]
-    print("%s: TERM=%s COLORTERM=%s; after quitting %d modes answered as before%s" %
-          (s.name, term.decode(), colorterm.decode(), len(modes),
-           ", kitty flags 0" if flags else ""))
+    print("%s: after quitting %d modes answered as before%s" %
+          (s.name, len(modes), ", kitty flags 0" if flags else ""))
     mark = len(answers)
     s.t.click(40, 12)
     s.desk.key("a")
@@ -375,6 +379,8 @@ def check_terminal(desk, name, binary, held=False):
         d.give(where)
         argv = [binary, lib, "/e"]
         s = Session(d, name, where, argv, follow=True)
+        sets = tuple(v.decode() for v in s.t.read(".term").split(b"\n")[:2])
+        check(sets == profile["sets"], "%s sets TERM and COLORTERM %r" % (name, sets))
         first_frame_colours(s, profile)
         if held:
             held_modifiers(s)

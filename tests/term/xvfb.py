@@ -22,6 +22,7 @@ from harness import Screen, check, skip
 HERE = os.path.dirname(os.path.abspath(__file__))
 RELAY = os.path.join(HERE, "relay.py")
 CLICK = 0.05  # seconds a click holds the button down
+SIZE_SETTLES = 0.3  # seconds without a new size after which a resize is done
 
 # How each terminal is told its size and the program to run (the program's
 # words follow). Terminals are started with a clean environment of their own.
@@ -300,6 +301,12 @@ class Terminal:
             end = time.monotonic() + 3
             while self.read(".term") == told and time.monotonic() < end:
                 time.sleep(0.02)
+            # A window may pass through sizes on the way: the last one counts.
+            while True:
+                told = self.read(".term")
+                time.sleep(SIZE_SETTLES)
+                if self.read(".term") == told:
+                    break
             got = self.cell_size()
             if got == (cols, rows):
                 return
