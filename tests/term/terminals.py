@@ -1,6 +1,7 @@
 """The viewer in a real terminal emulator, used as a user would, with what
 the README's Terminals table says of it: the first frame in
-24-bit colour, every key of the README's table (keys.py), clicks on the key
+24-bit colour, every key of the README's table (keys.py), the overwrite
+question answered with Ctrl+J (no) and y (yes), clicks on the key
 bar and the scroll bar alone and with Ctrl or Shift held, a wheel notch
 each way, a resize below 80x25 and back, and the terminal as it was after
 quitting. What a terminal keeps for itself is in TERMINALS below, as
@@ -13,6 +14,7 @@ A desk is where the terminal runs: key(name) (xdotool's key names),
 type(text), hold(modifier, action) ('ctrl', 'shift' or 'alt' held while
 action runs), terminal(name, argv, follow) (an xvfb.Terminal or the like),
 give(folder) (the terminal's user may write there) and close()."""
+import os
 import re
 import shutil
 import subprocess
@@ -69,6 +71,7 @@ TERMINALS = {
 # The PC's colours, exactly as 24-bit SGR gives them.
 GREY, CYAN, BLUE = 0xAAAAAA, 0x00AAAA, 0x0000AA
 NEAR = 0x28
+QUESTION = "File exist. Write over ?"
 ALT_BAR, SHIFT_BAR, ALT_HELP = " 1       2Detail 3Extern", "7NxtSrc", "Alt+X"
 SETTLE = 0.5  # seconds in which an action that should not come would show
 MOUSE_REPORT = re.compile(rb"\x1b\[<(\d+);(\d+);(\d+)[Mm]")
@@ -267,6 +270,25 @@ def key_table(s, where, profile):
                      what="%s: key step %d (%s)" % (s.name, n + 1, " ".join(names) or text))
 
 
+def overwrite_question(s, where):
+    """F4 again on the module just exported: Ctrl+J (a line feed, not
+    Enter) answers no and keeps the file, y replaces it."""
+    path = os.path.join(where, "M10_C.obj")
+    for key, replaced in (("ctrl+j", False), ("y", True)):
+        before = os.stat(path).st_mtime_ns
+        time.sleep(0.01)  # a new file's time differs
+        s.desk.key("F4")
+        s.wait(keys.anywhere(QUESTION), "the overwrite question")
+        s.desk.key(key)
+        s.wait(keys.nowhere(QUESTION), "the question answered with %s" % key)
+        s.t.wait_for(lambda _: (os.stat(path).st_mtime_ns != before) == replaced, timeout=2.0,
+                     what="%s: %s kept the file" % (s.name, key) if not replaced else
+                     "%s: %s replaced the file" % (s.name, key))
+        if not replaced:
+            time.sleep(SETTLE)
+            check(os.stat(path).st_mtime_ns == before, "%s: %s replaced the file" % (s.name, key))
+
+
 def mouse(s, profile):
     record = lambda n: keys.record(n, keys.TOTAL)
     s.desk.key("Home")
@@ -385,6 +407,7 @@ def check_terminal(desk, name, binary, held=False):
         if held:
             held_modifiers(s)
         key_table(s, where, profile)
+        overwrite_question(s, where)
         mouse(s, profile)
         if profile.get("resizes", True):
             resize(s)
