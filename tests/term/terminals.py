@@ -1,14 +1,15 @@
 """The viewer in a real terminal emulator, used as a user would, with what
-the README's Terminals table says of it: the first frame in
-24-bit colour, every key of the README's table (keys.py), the overwrite
-question answered with Ctrl+J (no) and y (yes), clicks on the key
-bar and the scroll bar alone and with Ctrl or Shift held, a wheel notch
-each way, a resize below 80x25 and back, and the terminal as it was after
-quitting. What a terminal keeps for itself is in TERMINALS below, as
-measured; a terminal that begins to pass such a key on, or stops passing
-one, fails here. test_terminals_x11.py runs it in the X terminals on Xvfb
-(their held Shift and Alt are in test_x11_terminals.py),
-test_terminals_wayland.py in foot on sway, with the held Shift and Alt.
+the README's Terminals table says of it: the first frame in 24-bit colour,
+every key of the README's table (keys.py), the overwrite question answered
+with Ctrl+J (no) and y (yes), clicks on the key bar and the scroll bar
+alone and with Ctrl or Shift held, a wheel notch each way (and none in the
+information box), a resize below 80x25, above it (clicks outside the
+screen) and back, and the terminal as it was after quitting. What a
+terminal sets and keeps for itself is in TERMINALS below, as measured; a
+terminal that begins to pass such a key on, or stops passing one, fails
+here. test_terminals_x11.py runs it in the X terminals on Xvfb (their held
+Shift and Alt are in test_x11_terminals.py), test_terminals_wayland.py in
+foot on sway, with the held Shift and Alt.
 
 A desk is where the terminal runs: key(name) (xdotool's key names),
 type(text), hold(modifier, action) ('ctrl', 'shift' or 'alt' held while
@@ -301,6 +302,8 @@ def mouse(s, profile):
 
     s.t.click(12, 24)  # slot 2: F2
     s.still(keys.anywhere("More Info"), "a click on slot 2")
+    s.t.click(40, 12, 5)  # the wheel in the box's wait does nothing
+    s.still(keys.both(keys.anywhere("More Info"), record(1)), "a wheel notch in the info box")
     s.desk.key("Return")
     s.wait(keys.nowhere("More Info"), "the info box closed")
 
