@@ -1,9 +1,5 @@
 #include "pc/conout.h"
 
-#include <langinfo.h>
-#include <strings.h>
-
-#include <clocale>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -32,13 +28,6 @@ void PutCp866(const char* text, bool keepLayout) {
     }
 }
 }  // namespace
-
-void ConsoleInit() {
-    std::setlocale(LC_CTYPE, "");
-    const char* codeset = nl_langinfo(CODESET);
-    utf8Out = codeset != nullptr &&
-              (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "utf8") == 0);
-}
 
 void ConsoleSetUtf8(bool utf8) {
     utf8Out = utf8;

@@ -3,7 +3,8 @@
 // UTF-8, otherwise as their CP866 bytes.
 #pragma once
 
-// Reads the locale (LC_CTYPE from the environment) once.
+// Chooses the output form once: from the locale (LC_CTYPE from the
+// environment) on POSIX, from the console output code page on Windows.
 void ConsoleInit();
 // Forces the output form, for tests: UTF-8 or the CP866 bytes.
 void ConsoleSetUtf8(bool utf8);

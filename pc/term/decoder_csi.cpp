@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "pc/term/decoder_parts.h"
-#include "pc/term/keymap.h"
+#include "pc/keymap.h"
 
 namespace {
 
