@@ -90,8 +90,8 @@ def dispatch_codes(source):
 
 def keyboard_codes(source):
     """Key name -> BIOS code, as the terminal layer's key map makes them."""
-    header = read(source, "pc/term/keymap.h")
-    keymap = read(source, "pc/term/keymap.cpp")
+    header = read(source, "pc/keymap.h")
+    keymap = read(source, "pc/keymap.cpp")
     names = re.search(r"enum class NamedKey[^{]*\{([^}]*)\}", header, re.S).group(1)
     names = [n.strip() for n in names.split(",") if n.strip()]
     block = re.search(r"kNamedCodes\[\]\[4\]\s*=\s*\{(.*?)\n\};", keymap, re.S).group(1)
