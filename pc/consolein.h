@@ -1,0 +1,70 @@
+// The input records of the Windows console (key, mouse and focus events)
+// turned into what the PC's BIOS and mouse driver report: BIOS keys, the
+// shift flags and button samples. Plain code: the backend reads the records
+// and hands their fields over; positions are cells of the 80 x 25 screen.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+
+#include "pc/pc.h"
+
+// A KEY_EVENT_RECORD.
+struct ConsoleKeyEvent {
+    uint16_t vk;
+    uint16_t scan;
+    char16_t unit;  // the UTF-16 unit of the character, 0 for none
+    bool down;
+    uint32_t state;  // the control-key state
+    uint16_t repeat;
+};
+
+// A MOUSE_EVENT_RECORD, its position already taken to screen cells.
+struct ConsoleMouseEvent {
+    int col, row;
+    uint32_t buttons;  // the low word: 1 leftmost, 2 rightmost, 4 second from left;
+                       // with kMouseWheeled the high word is the signed wheel delta
+    uint32_t state;    // the control-key state
+    uint32_t flags;
+};
+inline constexpr uint32_t kMouseWheeled = 0x0004;
+
+// What interrupt 33h function 3 reports: cell and BIOS button bits (1 left,
+// 2 right, 4 middle).
+struct ButtonSample {
+    uint16_t col, row;
+    uint16_t buttons;
+};
+
+inline constexpr size_t kMaxConsoleKeys = 512;     // further keys are dropped
+inline constexpr size_t kMaxButtonSamples = 64;    // the oldest sample goes first
+inline constexpr int kWheelLines = 3;              // Up or Down keys per notch
+inline constexpr uint16_t kWheelWakeButtons = 4;   // a notch while the pointer is hidden
+
+struct ConsoleInput {
+    std::deque<KeyCode> keys;          // decoded keys, oldest first
+    uint8_t heldSides = 0;             // modifier keys down, one bit per side
+    uint8_t locks = 0;                 // BIOS bits of the lock states (0x10, 0x20, 0x40)
+    char16_t highSurrogate = 0;        // the first half of a UTF-16 pair
+    std::deque<ButtonSample> samples;  // button changes no poll has seen yet
+    ButtonSample mouse{};              // the state now
+    bool onScreen = false;             // the pointer is within the 80 x 25 cells
+};
+
+void FeedConsoleKey(ConsoleInput& in, const ConsoleKeyEvent& event);
+// `pointerShown`: the program waits for input with the pointer visible, the
+// only time a wheel notch stands for keys; otherwise a notch is one poll's
+// sample of kWheelWakeButtons, which ends the blanker and is no click.
+void FeedConsoleMouse(ConsoleInput& in, const ConsoleMouseEvent& event, bool pointerShown);
+// The window lost the focus: the modifier keys it held are let go.
+void ConsoleFocusLost(ConsoleInput& in);
+
+// Interrupt 16h function 2: the shift flags.
+uint8_t ConsoleShiftFlags(const ConsoleInput& in);
+// Interrupt 33h function 3: the oldest sample no poll has seen (so a press
+// whose release came in the same batch is still seen), else the state now.
+ButtonSample PollConsoleMouse(ConsoleInput& in);
+// After the program read a key straight from the BIOS, only the buttons as
+// they are now count: the samples of the wait are forgotten.
+void ForgetButtonHistory(ConsoleInput& in);
