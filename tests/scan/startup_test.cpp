@@ -44,6 +44,10 @@ class OpenFailure : public testing::TestWithParam<OpenCase> {};
 // The path is written exactly as typed, whatever bytes it holds; a directory
 // is no library either.
 TEST_P(OpenFailure, NamesThePathAsTyped) {
+#ifdef _WIN32
+    if (GetParam().prefix == kNotOpenedUtf8)
+        GTEST_SKIP() << "on Windows the output form follows the console's code page, not the locale";
+#endif
     const std::string dir = TempDir("open");
     for (const std::string& path : {dir + "/no\xE9such.lib", dir}) {
         const RunResult r = RunBinary({path, "/ed"}, "", "", GetParam().env);
