@@ -1,6 +1,6 @@
 // The services of a 16-bit PC that the program calls: video memory, the BIOS
-// scroll, keyboard and tick count, the mouse driver, the DOS clock and file
-// search, the far heap and the end of the program. Which machine answers them
+// scroll, keyboard and tick count, the mouse driver, the DOS clock, the far
+// heap and the end of the program. Which machine answers them
 // (a real terminal or a scripted one) is set once with SetMachine.
 #pragma once
 
@@ -47,11 +47,6 @@ struct DosTime {
     uint8_t hour, minute, second, hundredths;
 };
 DosTime DosGetTime();
-
-// Interrupt 21h function 4Eh: whether a directory entry matches `name` under
-// the search attributes (0x20 archive: ordinary files; 0x10 adds directories,
-// 0x02 hidden, 0x04 system files).
-bool DosFindFirst(const char* name, uint16_t attributes);
 
 // The far heap: an allocation of 0 bytes fails and gives nullptr. Small
 // blocks are carved from larger chunks and FarFree passes over them; they

@@ -2,14 +2,14 @@
 // file of the current directory; F9 writes the list, as shown, to a report.
 #include "viewer/export.h"
 
-#include <sys/stat.h>
-
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "lines/linelist.h"
 #include "lines/linetext.h"
+#include "pc/outfile.h"
 #include "pc/pc.h"
 #include "scan/catalog.h"
 #include "scan/scanner.h"
@@ -19,34 +19,25 @@
 
 namespace {
 
-// The report's buffer: lines are formatted straight into it and written in
-// blocks of whole lines, since the C library's path for each short write cost
-// more than formatting the line, and each write call costs the file system
-// about as much as formatting a thousand lines. A full list of lines of
-// names of 64 characters takes less than 1 MB, so a report is mostly written
-// with one call. Its pages are touched only as far as a report reaches.
-char reportBuffer[1024 * 1024];
-
-// Whether `name` is the library itself, which must never be opened for
-// writing: "wb" would empty it before a byte was copied. A library opened
-// as PRINTF.OBJ whose module is PRINTF exports to that very file.
-bool IsLibrary(const char* name) {
-    struct stat out {
-    }, lib{};
-    if (libFile == nullptr || stat(name, &out) != 0 || fstat(fileno(libFile), &lib) != 0)
-        return false;
-    return out.st_dev == lib.st_dev && out.st_ino == lib.st_ino;
-}
+// The output buffer: report lines are formatted straight into it and written
+// in blocks of whole lines, since the C library's path for each short write
+// cost more than formatting the line, and each write call costs the file
+// system about as much as formatting a thousand lines. A full list of lines
+// of names of 64 characters takes less than 1 MB, so a report is mostly
+// written with one call. Its pages are touched only as far as a file reaches.
+char outBuffer[1024 * 1024];
 
 // The export file name: the module name after its drive or directory part,
-// each '.' turned into '_', then ".obj".
+// each '.' and each control byte turned into '_', then ".obj".
 std::string ExportName(const char* moduleName) {
     const char* base = moduleName;
     for (const char* p = moduleName; *p != 0; ++p)
         if (*p == ':' || *p == '\\' || *p == '/') base = p + 1;
     std::string name(base);
-    for (char& c : name)
-        if (c == '.') c = '_';
+    for (char& c : name) {
+        const auto byte = static_cast<uint8_t>(c);
+        if (c == '.' || byte < 0x20 || byte == 0x7F) c = '_';
+    }
     return name + ".obj";
 }
 
@@ -54,6 +45,36 @@ std::string ExportName(const char* moduleName) {
 std::string ReportName(const char* path) {
     const char* dot = std::strchr(path, '.');
     return std::string(path, dot != nullptr ? dot - path : std::strlen(path)) + ".rep";
+}
+
+// Opens the new file for `name` once the rules allow it: the library is
+// never written and nothing is asked about it; an existing file is replaced
+// only when the user says so; a read-only file, a directory, a link, a FIFO
+// or a device cannot be opened, and neither can a file that cannot be
+// created. All of these end silently with false.
+bool BeginOutput(OutputFile& out, const char* name) {
+    const NameKind kind = KindOfName(name, libFile);
+    if (kind == NameKind::Library || !ConfirmOverwrite(name)) return false;
+    if (kind != NameKind::None && kind != NameKind::File) return false;
+    return CreateOutput(out, name);
+}
+
+// Puts the new file in the target's place; a failed write says so in one line.
+void FinishOutput(OutputFile& out, const char* name) {
+    switch (CommitOutput(out, name, libFile)) {
+        case WriteResult::Written:
+        case WriteResult::NotCreated:
+            return;
+        case WriteResult::DiskFull:
+            ErrorBox("Disk full: nothing written");
+            return;
+        case WriteResult::TooLarge:
+            ErrorBox("File too large: not written");
+            return;
+        case WriteResult::Failed:
+            ErrorBox("Write error: nothing written");
+            return;
+    }
 }
 
 }  // namespace
@@ -65,43 +86,46 @@ void ExportModule() {
     // The whole extent from the 32-bit offsets: a 16-bit count would cut a
     // module of 64 KB or more.
     const uint32_t start = obj[m]->offset;
-    const uint32_t size = ModuleEnd(m) - start;
+    uint32_t left = ModuleEnd(m) - start;
     std::fseek(libFile, static_cast<long>(start), SEEK_SET);
     const std::string name = ExportName(obj[m]->name);
-    if (IsLibrary(name.c_str()) || !ConfirmOverwrite(name.c_str())) return;
-    FILE* out = std::fopen(name.c_str(), "wb");
-    if (out == nullptr) return;
-    for (uint32_t i = 0; i < size; ++i) {
-        const int c = std::getc(libFile);
-        if (c == EOF) break;  // a library cut short: copy what is there
-        std::putc(c, out);
+    OutputFile out;
+    if (!BeginOutput(out, name.c_str())) return;
+    while (left > 0) {
+        const size_t got =
+            std::fread(outBuffer, 1, std::min<size_t>(left, sizeof outBuffer), libFile);
+        WriteOutput(out, outBuffer, got);
+        if (got == 0) break;  // a library cut short after the scan: copy what is there
+        left -= static_cast<uint32_t>(got);
     }
-    std::fclose(out);
+    if (std::ferror(libFile)) out.fault = WriteResult::Failed;  // the module was not all read
+    FinishOutput(out, name.c_str());
 }
 
 void WriteReport() {
     const std::string name = ReportName(libPath);
-    if (IsLibrary(name.c_str()) || !ConfirmOverwrite(name.c_str())) return;
-    FILE* out = std::fopen(name.c_str(), "wb");
-    if (out == nullptr) return;
-    std::setvbuf(out, nullptr, _IONBF, 0);  // the blocks go straight to the file
+    OutputFile out;
+    if (!BeginOutput(out, name.c_str())) return;
     size_t used = 0;
     for (uint32_t n = 1; n <= lineCount; ++n) {
-        if (sizeof reportBuffer - used < sizeof textBuf + 2) {
-            std::fwrite(reportBuffer, 1, used, out);
+        if (sizeof outBuffer - used < sizeof textBuf + 2) {
+            WriteOutput(out, outBuffer, used);
             used = 0;
         }
-        const size_t length = FormatLineTo(n, reportBuffer + used);
-        reportBuffer[used + length] = 13;
-        reportBuffer[used + length + 1] = 10;
+        const size_t length = FormatLineTo(n, outBuffer + used);
+        outBuffer[used + length] = 13;
+        outBuffer[used + length + 1] = 10;
         used += length + 2;
     }
-    std::fwrite(reportBuffer, 1, used, out);
-    std::fclose(out);
+    WriteOutput(out, outBuffer, used);
+    FinishOutput(out, name.c_str());
 }
 
+// Ordinary files count, read-only ones and the library included; a link,
+// whatever it points to, is not a file of its own.
 uint16_t FileExists(const char* name) {
-    return DosFindFirst(name, 0x20) ? 1 : 0;
+    const NameKind kind = KindOfName(name, nullptr);
+    return kind == NameKind::File || kind == NameKind::ReadOnlyFile ? 1 : 0;
 }
 
 bool ConfirmOverwrite(const char* name) {

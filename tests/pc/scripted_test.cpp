@@ -232,7 +232,7 @@ TEST(ProgramExit, EndsTheRunWithItsCode) {
     }
 }
 
-TEST(DosServices, TimeOfDayAndFindFirst) {
+TEST(DosServices, TimeOfDay) {
     ScriptedMachine& m = FreshMachine();
     m.time = DosTime{23, 59, 58, 99};
     const DosTime t = DosGetTime();
@@ -240,24 +240,6 @@ TEST(DosServices, TimeOfDayAndFindFirst) {
     EXPECT_EQ(t.minute, 59);
     EXPECT_EQ(t.second, 58);
     EXPECT_EQ(t.hundredths, 99);
-
-    const std::string dir = TempDir("dosfind");
-    const std::string file = dir + "/MODULE.OBJ";
-    WriteFileBytes(file, "x");
-    struct Case {
-        std::string name;
-        uint16_t attributes;
-        bool found;
-    } const cases[] = {
-        {file, 0x20, true},
-        {file, 0x16, true},
-        {dir, 0x20, false},
-        {dir, 0x10, true},
-        {dir + "/MISSING.OBJ", 0x16, false},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(DosFindFirst(c.name.c_str(), c.attributes), c.found)
-            << c.name << " with 0x" << std::hex << c.attributes;
 }
 
 }  // namespace

@@ -22,15 +22,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
-TEST(ExportFileExists, OrdinaryFilesCountDirectoriesDoNot) {
+// A link is a name of its own, never the file it points to: it does not
+// count, and neither do a directory or a FIFO.
+TEST(ExportFileExists, OrdinaryFilesCountLinksDirectoriesAndFifosDoNot) {
     const std::string dir = TempDir("exists");
     WriteFileBytes(dir + "/file.obj", "x");
     WriteFileBytes(dir + "/readonly.obj", "x");
     fs::permissions(dir + "/readonly.obj", fs::perms::owner_read);
     fs::create_directory(dir + "/sub.obj");
-    // Symbolic links where the file system has them (not under Wine).
+    // Symbolic links and FIFOs where the file system has them (not on Windows).
     std::error_code noLinks;
     fs::create_symlink(dir + "/file.obj", dir + "/link.obj", noLinks);
+#ifndef _WIN32
+    ASSERT_EQ(mkfifo((dir + "/fifo.obj").c_str(), 0644), 0);
+#endif
     struct Case {
         const char* name;
         uint16_t exists;
@@ -42,10 +47,13 @@ TEST(ExportFileExists, OrdinaryFilesCountDirectoriesDoNot) {
     }
     for (const Case& c : std::vector<Case>{{"file.obj", 1, false},
                                            {"readonly.obj", 1, false},
-                                           {"link.obj", 1, true},
+                                           {"link.obj", 0, true},
                                            {"sub.obj", 0, false},
                                            {"dirlink.obj", 0, true},
                                            {"dangling.obj", 0, true},
+#ifndef _WIN32
+                                           {"fifo.obj", 0, false},
+#endif
                                            {"missing.obj", 0, false}})
         if (!c.link || !noLinks) {
             EXPECT_EQ(FileExists((dir + "/" + c.name).c_str()), c.exists) << c.name;

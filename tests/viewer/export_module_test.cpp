@@ -50,6 +50,12 @@ TEST(ExportModule, FileNamedAfterTheModuleInTheCurrentDirectory) {
         {"src/io.x.c", "io_x_c.obj"},
         {"A:B.C", "B_C.obj"},
         {"lib\\sub/x:y.z", "y_z.obj"},
+        // Control bytes go the way of '.'; code page 866 letters stay.
+        {"A\x1B[2J", "A_[2J.obj"},
+        {"BEL\x07\ttab", "BEL__tab.obj"},
+        {"DEL\x7F.c", "DEL__c.obj"},
+        {"\x01\x1F", "__.obj"},
+        {"\x8F\xE0\xA8\xAC\xA5\xE0", "\x8F\xE0\xA8\xAC\xA5\xE0.obj"},
     };
     for (const Case& c : cases) {
         FreshMachine();
