@@ -19,14 +19,16 @@
 #include <string>
 #include <vector>
 
+#include "app/reset.h"
+#include "app/startup.h"
 #include "bench/shapes.h"
 #include "lines/linelist.h"
 #include "lines/linetext.h"
 #include "pc/pc.h"
+#include "pc/scripted.h"
 #include "scan/catalog.h"
+#include "scan/library.h"
 #include "scan/scanner.h"
-#include "scan/startup.h"
-#include "tests/support/state.h"
 #include "viewer/export.h"
 #include "viewer/search.h"
 #include "viewer/viewer.h"
@@ -326,7 +328,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_core: cannot write the libraries into %s\n", dir.c_str());
         return 1;
     }
-    machine = &FreshMachine();
+    static ScriptedMachine scripted;
+    machine = &scripted;
+    SetMachine(machine);
+    ResetProgramState();
     // The largest of the real libraries beside the project, when it is there.
     const std::string maths = std::string(QUOREL_SHARED_LIBS) + "/maths.lib";
     const bool haveMaths = CopyFile(maths, Path("maths.lib"));

@@ -25,13 +25,14 @@
 #include <string>
 #include <vector>
 
+#include "app/reset.h"
+#include "app/startup.h"
 #include "lines/linelist.h"
 #include "lines/linetext.h"
 #include "pc/scripted.h"
 #include "scan/catalog.h"
+#include "scan/library.h"
 #include "scan/scanner.h"
-#include "scan/startup.h"
-#include "tests/support/state.h"
 #include "viewer/export.h"
 #include "viewer/search.h"
 #include "viewer/viewer.h"

@@ -1,6 +1,7 @@
 #include "input/background.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "input/mouse.h"
 #include "pc/codepage.h"
@@ -10,6 +11,11 @@
 uint8_t screenSave[4000];
 uint8_t altHelpShown = 0;
 
+void ResetBackground() {
+    std::memset(screenSave, 0, sizeof screenSave);
+    altHelpShown = 0;
+}
+
 namespace {
 
 const char kMainBar[] =
@@ -18,6 +24,9 @@ const char kShiftBar[] =
     " 1       2       3       4       5       6       7NxtSrc 8       9       0      ";
 const char kAltBar[] =
     " 1       2Detail 3Extern 4       5       6       7       8       9       0      ";
+static_assert(sizeof kMainBar == kKeySlots * kKeySlotWidth + 1 &&
+                  sizeof kShiftBar == sizeof kMainBar && sizeof kAltBar == sizeof kMainBar,
+              "each bar fills its ten slots");
 
 constexpr Cp866 kAltHelp(
     u8" Подсказка по Alt-клавишам \nAlt+F2 Detail info\nAlt+F3 extern info (use /e)\n"
@@ -28,7 +37,7 @@ constexpr uint8_t kHelpCol = 20, kHelpRow = 4;
 constexpr uint16_t kHelpSaveWidth = 41, kHelpSaveHeight = 12;
 
 void ShowKeyBar(const char* bar) {
-    PutText(0, 24, AttrNormal, bar);
+    PutText(0, kKeyBarRow, AttrNormal, bar);
     ColourKeyBar();
 }
 
@@ -108,9 +117,9 @@ void BlankScreen() {
 }
 
 KeyCode ClickToKey(uint16_t col, uint16_t row, uint16_t state) {
-    if (row != 24) return HitScrollBar(col, row, listBarInfo);
+    if (row != kKeyBarRow) return HitScrollBar(col, row, listBarInfo);
     // Function-key bar: slot by column; Alt first, then any other shift key.
-    const uint16_t slot = col / 8;
+    const uint16_t slot = col / kKeySlotWidth;
     KeyCode base = 0x3B00;  // F1
     if ((state & 0x08) != 0)
         base = 0x6800;  // Alt+F1

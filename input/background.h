@@ -9,6 +9,9 @@
 extern uint8_t screenSave[4000];
 extern uint8_t altHelpShown;
 
+// Puts this module's globals back to their values at program start.
+void ResetBackground();
+
 void ShiftChanged(uint16_t state);
 void ShowStatus();
 void BlankScreen();

@@ -7,6 +7,13 @@ uint16_t mouseButtons = 0;
 uint16_t mouseCol = 0;
 uint16_t mouseRow = 0;
 
+void ResetMouse() {
+    mousePresent = 0;
+    mouseButtons = 0;
+    mouseCol = 0;
+    mouseRow = 0;
+}
+
 uint16_t MouseInit() {
     // An empty interrupt 33h vector means no driver; calling it would crash.
     const FarPointer vector = InterruptVector(0x33);

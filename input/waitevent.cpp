@@ -7,6 +7,13 @@ uint16_t shiftState = 0;
 uint16_t prevShiftState = 0;
 int16_t blankDelay = 60;
 
+void ResetWaitEvent() {
+    lastKey = 0;
+    shiftState = 0;
+    prevShiftState = 0;
+    blankDelay = 60;
+}
+
 namespace {
 
 // The blanker deadline: the delay in units of 18 ticks, the product kept in

@@ -10,6 +10,12 @@ uint32_t lineCount = 0;
 uint8_t allPublics = 0;
 uint8_t allExterns = 0;
 
+void ResetLineList() {
+    lineCount = 0;
+    allPublics = 0;
+    allExterns = 0;
+}
+
 namespace {
 
 // The list that all-publics makes must fit: module lines plus all public

@@ -16,5 +16,8 @@ extern uint32_t lineCount;
 extern uint8_t allPublics;  // every module's public names unfolded
 extern uint8_t allExterns;  // every module's external names unfolded
 
+// Puts this module's globals back to their values at program start.
+void ResetLineList();
+
 void BuildLines();
 void RebuildLines();

@@ -9,6 +9,12 @@ uint8_t paintRow = 0;
 uint8_t showDetail = 0;
 uint16_t showClass = 0;
 
+void ResetLineText() {
+    paintRow = 0;
+    showDetail = 0;
+    showClass = 0;
+}
+
 using namespace linetext;
 
 std::array<uint16_t, 256> linetext::keyTable{};

@@ -16,6 +16,9 @@ extern uint8_t paintRow;    // the row PaintLine paints on
 extern uint8_t showDetail;  // module lines carry the module's size
 extern uint16_t showClass;  // public names keep their class prefix
 
+// Puts this module's globals back to their values at program start.
+void ResetLineText();
+
 void FormatLine(uint32_t n);
 // FormatLine into `out` (room for textBuf's 200 bytes) instead of textBuf,
 // for the report; returns the text's length. Bytes after its zero, up to the

@@ -8,9 +8,9 @@
 #include "pc/conout.h"
 #include "pc/heap.h"
 #include "pc/pc.h"
+#include "scan/library.h"
 #include "scan/libreader.h"
 #include "scan/scanner.h"
-#include "scan/startup.h"
 
 OBJ** obj = nullptr;
 uint16_t objCount = 0;
@@ -20,6 +20,17 @@ uint32_t objEnd = 0;
 const char* PubName[kNameLimit];
 const char* ExtName[kNameLimit];
 OBJ* currentObj = nullptr;
+
+void ResetCatalog() {
+    obj = nullptr;
+    objCount = 0;
+    pubTotal = 0;
+    extTotal = 0;
+    objEnd = 0;
+    currentObj = nullptr;
+    std::memset(PubName, 0, sizeof PubName);
+    std::memset(ExtName, 0, sizeof ExtName);
+}
 
 namespace {
 // Aligned and 16 bytes long, as a name's heap block is (scan/catalog.h).

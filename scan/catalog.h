@@ -29,6 +29,10 @@ extern const char* PubName[kNameLimit];  // the current module's public names
 extern const char* ExtName[kNameLimit];  // the current module's external names
 extern OBJ* currentObj;                  // the module being read, nullptr between modules
 
+// Puts the catalogue's globals back to their values at program start; the
+// blocks of an earlier catalogue are left as they are, never freed one by one.
+void ResetCatalog();
+
 void NewObj();
 void ReadPublics();
 void ReadExterns();

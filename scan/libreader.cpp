@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "scan/startup.h"
+#include "scan/library.h"
 
 namespace libreader {
 unsigned char buffer[kSize + kPad];

@@ -8,8 +8,8 @@
 #include "pc/conout.h"
 #include "pc/pc.h"
 #include "scan/catalog.h"
+#include "scan/library.h"
 #include "scan/libreader.h"
-#include "scan/startup.h"
 
 uint8_t recType = 0;
 uint16_t recLength = 0;
@@ -20,6 +20,15 @@ uint16_t nameLength = 0;
 uint8_t ignoreChosen = 0;
 const unsigned char* nameBytes = nullptr;
 long nameBase = 0;
+
+void ResetScanner() {
+    recType = 0;
+    recLength = 0;
+    recPos = 0;
+    dictOffset = 0;
+    std::memset(textBuf, 0, sizeof textBuf);
+    ignoreChosen = 0;
+}
 
 namespace {
 // The 3-byte record header at the stream's position; false on a short read.

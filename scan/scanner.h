@@ -18,6 +18,9 @@ extern uint8_t ignoreChosen;  // the user answered I to the Ignore-or-Exit quest
 extern const unsigned char* nameBytes;
 extern long nameBase;
 
+// Puts this module's globals back to their values at program start.
+void ResetScanner();
+
 void ScanLibrary();
 void DispatchRecord(uint8_t type);
 // Reads a name (its length byte, then its characters) into textBuf, the

@@ -133,9 +133,11 @@ void ScrollWindow(uint8_t left, uint8_t top, uint8_t colSpan, uint8_t rowSpan, u
 }
 
 void ColourKeyBar() {
-    // Each 8-cell slot: blank and key digit in AttrNormal, the label in AttrPopup.
-    for (uint8_t slot = 0; slot < 10; ++slot) {
-        PaintAttr(static_cast<uint8_t>(slot * 8), 24, AttrNormal, 2);
-        PaintAttr(static_cast<uint8_t>(slot * 8 + 2), 24, AttrPopup, 6);
+    // Each slot: blank and key digit in AttrNormal, the label in AttrPopup.
+    for (uint8_t slot = 0; slot < kKeySlots; ++slot) {
+        const auto col = static_cast<uint8_t>(slot * kKeySlotWidth);
+        PaintAttr(col, kKeyBarRow, AttrNormal, kKeyDigitWidth);
+        PaintAttr(static_cast<uint8_t>(col + kKeyDigitWidth), kKeyBarRow, AttrPopup,
+                  kKeySlotWidth - kKeyDigitWidth);
     }
 }

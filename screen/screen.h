@@ -15,6 +15,13 @@ inline constexpr uint16_t listLeft = 2;
 inline constexpr uint16_t listRight = 79;
 inline constexpr uint16_t listBottom = 23;
 
+// The function-key bar on the last row: ten slots of 8 cells, F1 to F10 from
+// the left, each a blank and the key's digit, then the key's label.
+inline constexpr uint8_t kKeyBarRow = 24;
+inline constexpr uint8_t kKeySlots = 10;
+inline constexpr uint8_t kKeySlotWidth = 8;
+inline constexpr uint8_t kKeyDigitWidth = 2;  // the blank and the digit
+
 extern const char frameTop[4];     // "┌─┐"
 extern const char frameBottom[4];  // "└─┘"
 extern const char frameSide[4];    // "│ │"

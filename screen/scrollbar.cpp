@@ -8,6 +8,10 @@
 const uint8_t arrowGlyphs[4] = {0x11, 0x10, 0x1E, 0x1F};
 ScrollBarInfo listBarInfo{};
 
+void ResetScrollBar() {
+    listBarInfo = ScrollBarInfo{};
+}
+
 namespace {
 constexpr uint8_t kTrackGlyph = 0xB0;
 constexpr uint8_t kThumbGlyph = 0xFE;

@@ -34,6 +34,7 @@ foreach(script ${TERM_TESTS})
     add_test(NAME term.${name}
       COMMAND ${Python3_EXECUTABLE} ${script} $<TARGET_FILE:quorel> ${CMAKE_SOURCE_DIR}
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-    set_tests_properties(term.${name} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
+    set_tests_properties(term.${name} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120
+      ENVIRONMENT "QUOREL_SHARED_LIBS=${QUOREL_SHARED_LIBS}")
   endif()
 endforeach()

@@ -12,8 +12,8 @@
 #include "pc/outfile.h"
 #include "pc/pc.h"
 #include "scan/catalog.h"
+#include "scan/library.h"
 #include "scan/scanner.h"
-#include "scan/startup.h"
 #include "screen/dialogs.h"
 #include "viewer/viewer.h"
 

@@ -5,8 +5,8 @@
 #include <cstdio>
 
 #include "pc/codepage.h"
+#include "scan/library.h"
 #include "scan/scanner.h"
-#include "scan/startup.h"
 #include "screen/screen.h"
 
 namespace {

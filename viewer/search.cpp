@@ -16,6 +16,11 @@
 char searchText[21];
 uint16_t searchLength;
 
+void ResetSearch() {
+    std::memset(searchText, 0, sizeof searchText);
+    searchLength = 0;
+}
+
 namespace {
 
 constexpr uint8_t kFieldWidth = 20;   // cells of the edit field, characters of searchText

@@ -8,6 +8,9 @@
 extern char searchText[21];
 extern uint16_t searchLength;
 
+// Puts this module's globals back to their values at program start.
+void ResetSearch();
+
 void SearchFirst();
 void SearchNext();
 uint16_t SearchPrompt();

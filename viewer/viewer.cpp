@@ -12,7 +12,7 @@
 #include "lines/linetext.h"
 #include "pc/pc.h"
 #include "scan/catalog.h"
-#include "scan/startup.h"
+#include "scan/library.h"
 #include "screen/screen.h"
 #include "screen/scrollbar.h"
 #include "viewer/export.h"
@@ -21,6 +21,11 @@
 
 uint32_t topLine = 1;
 uint16_t cursorRow = 2;
+
+void ResetViewer() {
+    topLine = 1;
+    cursorRow = 2;
+}
 
 void CycleFold(OBJ& o) {
     if (showExtern == 0) {

@@ -6,6 +6,9 @@
 extern uint32_t topLine;    // line shown on row 2
 extern uint16_t cursorRow;  // row of the cursor bar, 2 to 22
 
+// Puts this module's globals back to their values at program start.
+void ResetViewer();
+
 [[noreturn]] void RunViewer();
 void RepaintList();
 void ShowPosition();

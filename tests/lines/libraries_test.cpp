@@ -10,11 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "app/startup.h"
 #include "lines/linelist.h"
 #include "lines/linetext.h"
 #include "scan/catalog.h"
+#include "scan/library.h"
 #include "scan/scanner.h"
-#include "scan/startup.h"
 #include "tests/support/run.h"
 #include "tests/support/state.h"
 

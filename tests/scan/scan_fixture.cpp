@@ -4,11 +4,12 @@
 
 #include <cstdio>
 
+#include "app/startup.h"
 #include "pc/pc.h"
 #include "pc/scripted.h"
 #include "scan/catalog.h"
+#include "scan/library.h"
 #include "scan/scanner.h"
-#include "scan/startup.h"
 #include "tests/support/run.h"
 #include "tests/support/state.h"
 

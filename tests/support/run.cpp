@@ -8,8 +8,8 @@
 #include <iterator>
 #include <sstream>
 
+#include "app/startup.h"
 #include "pc/scripted.h"
-#include "scan/startup.h"
 
 RunResult RunInProcess(const std::vector<std::string>& args) {
     std::vector<std::string> storage{"quorel"};

@@ -7,6 +7,7 @@ texts at given places, inject input (keys, SGR mouse reports, CSI u events)
 and check the modes the program left the terminal in.
 """
 import codecs
+import glob
 import fcntl
 import os
 import re
@@ -37,10 +38,17 @@ def args():
         skip("the quorel binary is not built: " + binary)
     lib = os.path.join(source, "examples", "sample.lib")
     if not os.path.exists(lib):
-        lib = os.path.join(source, "..", "shared", "libs", "sample.lib")
+        lib = os.path.join(os.environ.get("QUOREL_SHARED_LIBS", ""), "sample.lib")
     if not os.path.exists(lib):
         skip("no sample library")
     return binary, os.path.abspath(lib)
+
+
+def shared_libraries():
+    """The real libraries in the folder the build names (QUOREL_SHARED_LIBS),
+    sorted; none when it is unset or empty."""
+    folder = os.environ.get("QUOREL_SHARED_LIBS", "")
+    return sorted(glob.glob(os.path.join(folder, "*.lib"))) if folder else []
 
 
 class Screen:

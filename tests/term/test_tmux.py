@@ -1,14 +1,10 @@
 """The viewer inside tmux on the bundled sample and on each shared library,
 driven with send-keys and read with capture-pane: the first frame, the help
 popup, a cursor move, the last line, and F10 giving the main screen back."""
-import glob
-import os
-
-from harness import Tmux, args
+from harness import Tmux, args, shared_libraries
 
 binary, lib = args()
-libraries = [lib] + sorted(glob.glob(os.path.join(os.path.dirname(lib), "..", "..", "shared",
-                                                  "libs", "*.lib")))
+libraries = [lib] + shared_libraries()
 for path in libraries:
     t = Tmux([binary, path])
     try:

@@ -8,7 +8,7 @@
 
 #include "lines/linelist.h"
 #include "pc/scripted.h"
-#include "scan/startup.h"
+#include "scan/library.h"
 #include "tests/support/run.h"
 #include "tests/support/state.h"
 #include "tests/viewer/search_fixture.h"

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "pc/scripted.h"
-#include "scan/startup.h"
+#include "scan/library.h"
 #include "tests/support/run.h"
 #include "tests/support/state.h"
 #include "tests/viewer/search_fixture.h"

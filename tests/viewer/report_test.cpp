@@ -6,7 +6,7 @@
 
 #include "lines/linetext.h"
 #include "pc/scripted.h"
-#include "scan/startup.h"
+#include "scan/library.h"
 #include "tests/support/run.h"
 #include "tests/support/state.h"
 #include "tests/viewer/search_fixture.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "scan/catalog.h"
-#include "scan/startup.h"
+#include "scan/library.h"
 #include "tests/support/state.h"
 #include "tests/viewer/viewer_support.h"
 

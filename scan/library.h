@@ -1,4 +1,5 @@
-// Start-up: the command line, the library file and the module table's size.
+// The library being read: its stream, its length, the module table's
+// capacity and the option flags of the command line.
 #pragma once
 
 #include <cstdint>
@@ -11,8 +12,6 @@ extern uint8_t showExtern;   // option E: catalogue external names too
 extern uint8_t debugTrace;   // option D: one trace line per record
 extern const char* libPath;  // argument 1, exactly as typed
 
-void OpenLibrary(const char* path);
-uint32_t FileLength(FILE* stream);
-
-// The program from its command line to the end; never returns.
-[[noreturn]] void StartUp(int argc, char** argv);
+// Closes the library if it is open and puts these back to their values at
+// program start.
+void ResetLibrary();

@@ -1,7 +1,7 @@
 // The program's entry point: the terminal answers the PC services.
+#include "app/startup.h"
 #include "pc/conout.h"
 #include "pc/terminal.h"
-#include "scan/startup.h"
 
 int main(int argc, char** argv) {
     ConsoleInit();

@@ -1,6 +1,6 @@
 // Start-up: reads the command line, opens and measures the library, sizes the
 // module table, then runs scan, mouse set-up, line list and viewer in turn.
-#include "scan/startup.h"
+#include "app/startup.h"
 
 #include <sys/stat.h>
 
@@ -10,15 +10,9 @@
 #include "pc/conout.h"
 #include "pc/pc.h"
 #include "scan/catalog.h"
+#include "scan/library.h"
 #include "scan/scanner.h"
 #include "viewer/viewer.h"
-
-FILE* libFile = nullptr;
-uint32_t libLength = 0;
-uint32_t objMax = 0;
-uint8_t showExtern = 0;
-uint8_t debugTrace = 0;
-const char* libPath = nullptr;
 
 namespace {
 constexpr char kBuildDate[] = "Jan 04 1998";

@@ -1,11 +1,12 @@
 // Start-up: usage, options, opening and measuring the library, the module
 // table's size and its failure; the fatal ones through the built binary.
-#include "scan/startup.h"
+#include "app/startup.h"
 
 #include <gtest/gtest.h>
 
 #include "pc/scripted.h"
 #include "scan/catalog.h"
+#include "scan/library.h"
 #include "tests/support/run.h"
 #include "tests/support/state.h"
 #include "tools/omf/omf_writer.h"

@@ -1,0 +1,19 @@
+// The library's globals, set by start-up and read by every later stage.
+#include "scan/library.h"
+
+FILE* libFile = nullptr;
+uint32_t libLength = 0;
+uint32_t objMax = 0;
+uint8_t showExtern = 0;
+uint8_t debugTrace = 0;
+const char* libPath = nullptr;
+
+void ResetLibrary() {
+    if (libFile != nullptr) std::fclose(libFile);
+    libFile = nullptr;
+    libLength = 0;
+    objMax = 0;
+    showExtern = 0;
+    debugTrace = 0;
+    libPath = nullptr;
+}

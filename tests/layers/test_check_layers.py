@@ -1,0 +1,63 @@
+"""The include check on small trees: each case a tree, the uses, and the
+fault the check must report (None: the tree is sound)."""
+import os
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import check_layers  # noqa: E402
+
+USES = {"pc": set(), "scan": {"pc"}, "lines": {"scan", "pc"}}
+
+CASES = [
+    ("includes downward and within the folder",
+     {"lines/a.cpp": '#include "lines/a.h"\n#include "scan/b.h"\n#include "pc/c.h"\n',
+      "scan/b.cpp": '#include "b.h"\n#include <cstdio>\n'},
+     USES, None),
+    ("a lower folder includes an upper one",
+     {"scan/b.cpp": '#include "pc/c.h"\n\n  #  include "lines/a.h"\n'},
+     USES, 'scan/b.cpp:3: includes "lines/a.h"'),
+    ("a folder includes one beside it",
+     {"pc/c.cpp": '#include "scan/b.h"\n'},
+     USES, 'pc/c.cpp:1: includes "scan/b.h"'),
+    ("an include in a comment is no include",
+     {"pc/c.cpp": '// see #include "lines/a.h"\n'},
+     USES, None),
+    ("a tool outside the system includes a test's helper",
+     {"bench/b.cpp": '#include "pc/c.h"\n#include "tests/support/s.h"\n',
+      "tests/t.cpp": '#include "tests/support/s.h"\n'},
+     USES, 'bench/b.cpp:2: includes "tests/support/s.h"; only tests/ may'),
+    ("the uses form a cycle",
+     {"pc/c.cpp": ""},
+     {"pc": {"lines"}, "scan": {"pc"}, "lines": {"scan"}}, "form a cycle"),
+    ("a folder uses one the system lacks",
+     {"pc/c.cpp": ""},
+     {"pc": {"gui"}}, "gui, which is no folder"),
+]
+
+
+def run(files, uses):
+    with tempfile.TemporaryDirectory() as root:
+        for path, text in files.items():
+            os.makedirs(os.path.join(root, os.path.dirname(path)), exist_ok=True)
+            with open(os.path.join(root, path), "w", encoding="utf-8") as f:
+                f.write(text)
+        return check_layers.check(root, uses)
+
+
+def main():
+    failed = 0
+    for name, files, uses, expected in CASES:
+        faults = run(files, uses)
+        if expected is None:
+            ok = not faults
+        else:
+            ok = len(faults) == 1 and expected in faults[0]
+        if not ok:
+            failed += 1
+            print(f"FAIL: {name}: expected {expected!r}, got {faults}")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
