@@ -34,6 +34,35 @@ TEST(StartUp, UsageWithoutArgumentsInEitherLocale) {
     }
 }
 
+// The questions every command-line tool answers end with code 0; anything
+// else in their place is a library's name, and so is what follows them.
+TEST(StartUp, HelpAndVersionAreAnsweredAndOtherArgumentsNameTheLibrary) {
+    const std::string usage =
+        "\nLibrary viewer, Jan 04 1998\n\tusage: quorel Infile.lib [/ed]\n\n"
+        "\t/e show 'external' also\n\t/d debug (detail) mode\n";
+    const std::string version = std::string("quorel ") + QUOREL_TEST_VERSION + "\n";
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+        int exitCode;
+    };
+    const std::vector<Case> cases = {
+        {{"--help"}, usage, 0},
+        {{"--help", "/ed"}, usage, 0},
+        {{"--version"}, version, 0},
+        {{"--version", "--help"}, version, 0},
+        {{"-h"}, kNotOpenedCp866 + "-h\n", 1},
+        {{"--HELP"}, kNotOpenedCp866 + "--HELP\n", 1},
+        {{"--help=x"}, kNotOpenedCp866 + "--help=x\n", 1},
+        {{"/?"}, kNotOpenedCp866 + "/?\n", 1},
+    };
+    for (const Case& c : cases) {
+        const RunResult r = RunBinary(c.args, "", "", kCp866Locale);
+        EXPECT_EQ(r.out, c.out) << c.args[0];
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.args[0];
+    }
+}
+
 struct OpenCase {
     const char* label;
     std::vector<std::string> env;
