@@ -49,3 +49,16 @@ if(CMAKE_CROSSCOMPILING AND WIN32 AND Python3_Interpreter_FOUND)
   set_tests_properties(wine.keys_tmux PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300
     ENVIRONMENT "WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix")
 endif()
+
+# The package this build makes: a .deb on Linux, a .zip for Windows.
+if(Python3_Interpreter_FOUND AND (WIN32 OR CMAKE_SYSTEM_NAME STREQUAL "Linux"))
+  if(WIN32)
+    set(QUOREL_PACKAGE_KIND zip)
+  else()
+    set(QUOREL_PACKAGE_KIND deb)
+  endif()
+  add_test(NAME package.${QUOREL_PACKAGE_KIND}
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/package/check_package.py
+            ${QUOREL_PACKAGE_KIND} ${CMAKE_BINARY_DIR})
+  set_tests_properties(package.${QUOREL_PACKAGE_KIND} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
+endif()

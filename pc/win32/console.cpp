@@ -19,7 +19,7 @@
 
 namespace {
 constexpr int kCols = 80, kRows = 25;
-constexpr DWORD kIdleCapMs = 25;             // longest wait for input while idle
+constexpr DWORD kIdleCapMs = 50;             // longest wait for input while idle
 constexpr uint64_t kKeyReadyStreakMs = 200;  // KeyReady alone for this long: the blanker
 constexpr uint64_t kStreakLookMs = 1;        // a KeyReady streak looks at the input this often
 constexpr WORD kBlankAttr = 0x07;
