@@ -48,20 +48,34 @@ void ReadOptions(const char* letters) {
         if (*p == 'D' || *p == 'd') debugTrace = 1;
     }
 }
+
+// A pipe or a socket has no length to measure, and opening a FIFO that has
+// no writer would wait for good: neither is a library.
+bool NamesPipeOrSocket(const char* path) {
+    struct stat info;
+    return stat(path, &info) == 0 && (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode));
+}
+
+// A stream that cannot seek (a terminal, a pipe) cannot be measured either.
+bool Seekable(FILE* stream) {
+    return std::fseek(stream, 0, SEEK_END) == 0 && std::ftell(stream) >= 0 &&
+           std::fseek(stream, 0, SEEK_SET) == 0;
+}
 }  // namespace
 
 void OpenLibrary(const char* path) {
-    libFile = std::fopen(path, "rb");
+    libFile = NamesPipeOrSocket(path) ? nullptr : std::fopen(path, "rb");
     // A directory opens as a stream here, but it is no file to read: DOS
     // refuses it, and so do we.
     struct stat info;
-    if (libFile != nullptr && (fstat(fileno(libFile), &info) != 0 || S_ISDIR(info.st_mode))) {
+    if (libFile != nullptr &&
+        (fstat(fileno(libFile), &info) != 0 || S_ISDIR(info.st_mode) || !Seekable(libFile))) {
         std::fclose(libFile);
         libFile = nullptr;
     }
     if (libFile == nullptr) {
         ConText(kNotOpened);
-        ConRaw(path);
+        ConPath(path);
         ConText("\n");
         ProgramExit(1);
     }

@@ -53,8 +53,7 @@ bool ReadWhole(const std::string& path, std::vector<unsigned char>& bytes) {
 }
 
 // Frees the catalogue's blocks, which the program itself never frees, so
-// that repeated scans do not pile up memory: the large ones one by one, the
-// small ones (carved from the heap's chunks) all at once.
+// that repeated scans do not pile up memory.
 void FreeCatalogue() {
     if (obj == nullptr) return;
     for (uint16_t m = 0; m < objCount; ++m) {
@@ -71,7 +70,6 @@ void FreeCatalogue() {
         FarFree(o);
     }
     FarFree(obj);
-    FarReleaseSmall();
     obj = nullptr;
     objCount = 0;
     loaded.clear();

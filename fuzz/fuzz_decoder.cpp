@@ -7,13 +7,15 @@
 //   c & 3 == 0  feed the next (c >> 2) + 1 bytes, then advance the clock by
 //               the byte after them, in milliseconds
 //   c & 3 == 1  expire as the backend does once the deadline has passed
-//   c & 3 == 2  poll the mouse (c >> 2) + 1 times
-//   c & 3 == 3  the key loop takes (c >> 2) + 1 keys
+//   c & 3 == 2  poll the mouse (c >> 2) + 1 times, the pointer shown when
+//               that count is odd
+//   c & 3 == 3  a key check, then (c >> 2) + 1 keys read, the first after a wait
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
 #include "pc/term/decoder.h"
+#include "pc/term/mousefeed.h"
 
 namespace {
 
@@ -34,12 +36,16 @@ void CheckBounds(const TermInput& in) {
     if (in.unwrapped.size() > kPendingBound) Fail("unwrapped sequence beyond its bound");
     if (in.heldModifiers & ~0x0F) Fail("held modifiers outside the BIOS shift bits");
     if (in.mouse.buttons & ~0x07) Fail("mouse buttons outside the BIOS bits");
+    if (in.mouse.col >= kScreenCols || in.mouse.row >= kScreenRows) Fail("pointer off the screen");
+    if (in.wheelNotches > kMaxWheelNotches || in.wheelNotches < -kMaxWheelNotches)
+        Fail("wheel notches beyond their bound");
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TermInput in;
+    MouseWatch watch;
     uint64_t now = 1000;
     size_t pos = 0;
     while (pos < size) {
@@ -65,12 +71,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
             case 2:
                 for (unsigned i = 0; i < count; ++i) {
-                    const MouseSample s = PollMouse(in);
-                    if (s.buttons & ~0x07) Fail("polled buttons outside the BIOS bits");
+                    MousePollStarts(in, watch);
+                    MouseSample s{};
+                    const uint16_t bx = MousePolled(in, count % 2 == 1, s);
+                    if (bx & 0xF8) Fail("polled buttons outside the BIOS bits");
+                    if ((bx >> 8) != 0 && count % 2 == 1)
+                        Fail("a wheel count with the pointer shown");
                 }
                 break;
             case 3:
-                for (unsigned i = 0; i < count && !in.keys.empty(); ++i) in.keys.pop_front();
+                KeyChecked(in, watch, true);
+                for (unsigned i = 0; i < count && !in.keys.empty(); ++i) {
+                    in.keys.pop_front();
+                    KeyRead(in, watch, i == 0);
+                }
                 break;
         }
         CheckBounds(in);

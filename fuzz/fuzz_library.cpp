@@ -41,9 +41,7 @@ namespace {
 
 // The catalogue's heap blocks are never freed by the program, which lives for
 // one library. A fuzzer reads millions: every block that FarMalloc hands out
-// is recorded through the allocator's hook and freed after the run. Under
-// AddressSanitizer, which this target is built with, FarMalloc takes every
-// block from malloc on its own.
+// is recorded through the allocator's hook and freed after the run.
 // The flag is per thread: libFuzzer's own threads allocate too, and their
 // blocks are not ours.
 std::vector<void*> heapBlocks;

@@ -9,11 +9,13 @@ LineEntry LineList[kLineListSize];
 uint32_t lineCount = 0;
 uint8_t allPublics = 0;
 uint8_t allExterns = 0;
+uint8_t linesLeftOut = 0;
 
 void ResetLineList() {
     lineCount = 0;
     allPublics = 0;
     allExterns = 0;
+    linesLeftOut = 0;
 }
 
 namespace {
@@ -47,6 +49,7 @@ void ListModule(uint16_t m) {
     if (count > room) {
         o.pubShown = 0;
         o.extShown = 0;
+        linesLeftOut = 1;
         return;
     }
     for (uint16_t i = 0; i < count; ++i)
@@ -61,6 +64,7 @@ void BuildLines() {
         ProgramExit(1);
     }
     lineCount = 0;
+    linesLeftOut = 0;
     for (uint16_t m = 0; m < objCount; ++m) {
         OBJ& o = *obj[m];
         o.pubShown = allPublics ? 1 : 0;
@@ -72,5 +76,6 @@ void BuildLines() {
 void RebuildLines() {
     if (CapacityFails()) return;
     lineCount = 0;
+    linesLeftOut = 0;
     for (uint16_t m = 0; m < objCount; ++m) ListModule(m);
 }

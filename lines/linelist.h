@@ -13,8 +13,9 @@ inline constexpr uint32_t kLineListSize = 0x3000;
 
 extern LineEntry LineList[kLineListSize];
 extern uint32_t lineCount;
-extern uint8_t allPublics;  // every module's public names unfolded
-extern uint8_t allExterns;  // every module's external names unfolded
+extern uint8_t allPublics;    // every module's public names unfolded
+extern uint8_t allExterns;    // every module's external names unfolded
+extern uint8_t linesLeftOut;  // the last build folded modules whose names did not fit
 
 // Puts this module's globals back to their values at program start.
 void ResetLineList();

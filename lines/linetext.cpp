@@ -2,7 +2,12 @@
 #include "lines/linetext.h"
 
 #include <cstdio>
+#include <cstring>
 
+#include "lines/linelist.h"
+#include "pc/codepage.h"
+#include "scan/catalog.h"
+#include "scan/scanner.h"
 #include "screen/screen.h"
 
 uint8_t paintRow = 0;
@@ -15,20 +20,27 @@ void ResetLineText() {
     showClass = 0;
 }
 
-using namespace linetext;
-
-std::array<uint16_t, 256> linetext::keyTable{};
-uint64_t linetext::keyWord = 0;
-uint64_t linetext::otherKeyWord = 0;
-bool linetext::keyNone = true;
-
 namespace {
 
-// Copies text to out + at, keeping room for the final zero in textBuf's
-// 200 bytes; returns the position after it.
-size_t Put(char* out, size_t at, const char* text) {
-    for (; *text != 0 && at + 1 < sizeof textBuf; ++text) out[at++] = *text;
+constexpr Cp866 kPublicBranch(u8" ├─ ");
+constexpr Cp866 kPublicLast(u8" └─ ");
+constexpr Cp866 kExternBranch(u8" ├─> ");
+constexpr Cp866 kExternLast(u8" └─> ");
+
+constexpr uint16_t kDetailWidth = 32;  // the name column of the detail form
+
+// Copies text into textBuf from position at, keeping room for the final zero;
+// returns the position after it.
+size_t Put(size_t at, const char* text) {
+    while (*text != 0 && at + 1 < sizeof textBuf) textBuf[at++] = *text++;
     return at;
+}
+
+// A public name without its class prefix "@class@", unless classes are shown.
+const char* PublicName(const char* name) {
+    if (showClass != 0 || name[0] != '@') return name;
+    const char* second = std::strchr(name + 1, '@');
+    return second != nullptr ? second + 1 : name;
 }
 
 // The module's size in 16 bits: the low halves of its end and its offset.
@@ -39,38 +51,28 @@ uint16_t ModuleSize(uint16_t m) {
 
 }  // namespace
 
-// The detail form's padding and size after a module name ending at `at`;
-// returns the length. Kept out of line, away from the name lines' path.
-size_t linetext::PutSize(char* out, size_t at, uint16_t m) {
-    while (at < kDetailWidth) out[at++] = ' ';
-    char size[8];
-    std::snprintf(size, sizeof size, " %5u", static_cast<unsigned>(ModuleSize(m)));
-    at = Put(out, at, size);  // blanks and digits: nothing to upper-case
-    out[at] = 0;
-    return at;
-}
-
 void FormatLine(uint32_t n) {
-    bool unused = false;
-    Format<Copy::Plain>(n, unused);
-}
+    const LineEntry e = LineList[n - 1];
+    const OBJ& o = *obj[e.module];
+    const uint16_t i = e.code & 0x0FFF;
+    size_t at = 0;
 
-size_t FormatLineUpper(uint32_t n) {
-    bool unused = false;
-    return Format<Copy::Upper>(n, unused);
-}
-
-void SetFindKey(char key) {
-    unsigned found[2] = {0, 0}, count = 0;
-    for (unsigned c = 0; c < 256; ++c) {
-        const bool isKey = kUpper[c] == static_cast<unsigned char>(key);
-        keyTable[c] = static_cast<uint16_t>(kUpper[c] | (c == 0 || isKey ? 0x100 : 0));
-        if (isKey && c != 0 && count < 2) found[count++] = c;
+    if (e.code & 0x8000) {
+        at = Put(at, i + 1 == o.pubCount ? kPublicLast : kPublicBranch);
+        at = Put(at, PublicName(o.pubList[i]));
+    } else if (e.code & 0x4000) {
+        at = Put(at, i + 1 == o.extCount ? kExternLast : kExternBranch);
+        at = Put(at, o.extList[i]);
+    } else {
+        at = Put(at, o.name);
+        if (showDetail != 0) {
+            while (at < kDetailWidth) textBuf[at++] = ' ';
+            char size[8];
+            std::snprintf(size, sizeof size, " %5u", static_cast<unsigned>(ModuleSize(e.module)));
+            at = Put(at, size);
+        }
     }
-    // At most two bytes upper-case to one: the capital and its small letter.
-    keyNone = count == 0;
-    keyWord = 0x0101010101010101u * found[0];
-    otherKeyWord = 0x0101010101010101u * (count == 2 ? found[1] : found[0]);
+    textBuf[at] = 0;
 }
 
 void PaintLine() {

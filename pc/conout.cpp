@@ -9,23 +9,35 @@
 namespace {
 bool utf8Out = false;
 
+bool IsControl(unsigned char b) {
+    return b < 0x20 || b == 0x7F;
+}
+
+// One CP866 byte as the PC shows it: its glyph in UTF-8; its own byte
+// otherwise, or '?' for a control byte.
+void PutGlyph(unsigned char b) {
+    if (utf8Out) {
+        char buf[4];
+        std::fwrite(buf, 1, EncodeUtf8(kCp866ToUnicode[b], buf), stdout);
+    } else {
+        std::fputc(IsControl(b) ? '?' : b, stdout);
+    }
+}
+
 void PutCp866(const char* text, bool keepLayout) {
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != 0; ++p) {
         const unsigned char b = *p;
         const bool layout = b == '\n' || b == '\t' || b == '\r';
-        if (b >= 0x20 && b < 0x7F) {
+        if ((b >= 0x20 && b < 0x7F) || (keepLayout && layout))
             std::fputc(b, stdout);
-        } else if (keepLayout && layout) {
-            std::fputc(b, stdout);
-        } else if (utf8Out) {
-            char buf[4];
-            std::fwrite(buf, 1, EncodeUtf8(kCp866ToUnicode[b], buf), stdout);
-        } else if (b < 0x20 || b == 0x7F) {
-            std::fputc('?', stdout);
-        } else {
-            std::fputc(b, stdout);
-        }
+        else
+            PutGlyph(b);
     }
+}
+
+// The UTF-8 form of U+0080 to U+009F: 0xC2 and a second byte 0x80 to 0x9F.
+bool IsC1InUtf8(const unsigned char* p) {
+    return p[0] == 0xC2 && p[1] >= 0x80 && p[1] <= 0x9F;
 }
 }  // namespace
 
@@ -50,6 +62,16 @@ void ConName(const char* name) {
     PutCp866(name, false);
 }
 
-void ConRaw(const char* bytes) {
-    std::fputs(bytes, stdout);
+void ConPath(const char* path) {
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(path); *p != 0; ++p) {
+        if (IsControl(*p)) {
+            PutGlyph(*p);
+        } else if (utf8Out && IsC1InUtf8(p)) {
+            PutGlyph(p[0]);
+            PutGlyph(p[1]);
+            ++p;
+        } else {
+            std::fputc(*p, stdout);
+        }
+    }
 }

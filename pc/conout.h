@@ -3,8 +3,9 @@
 // UTF-8, otherwise as their CP866 bytes.
 #pragma once
 
-// Chooses the output form once: from the locale (LC_CTYPE from the
-// environment) on POSIX, from the console output code page on Windows.
+// Chooses the output form once. On POSIX from the locale (LC_CTYPE from the
+// environment); a locale that is named but not installed still counts as
+// UTF-8 when its name says so. On Windows from the console output code page.
 void ConsoleInit();
 // Forces the output form, for tests: UTF-8 or the CP866 bytes.
 void ConsoleSetUtf8(bool utf8);
@@ -16,5 +17,7 @@ void ConPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Bytes taken from a library: control bytes never reach the terminal raw; they
 // become their PC glyphs in UTF-8, '?' otherwise.
 void ConName(const char* name);
-// Bytes written exactly as given (the path as typed on the command line).
-void ConRaw(const char* bytes);
+// A path as typed on the command line: its bytes as given, in the user's
+// own character set, but for the control bytes (and, in UTF-8, the C1
+// control characters), which are shown as ConName shows them.
+void ConPath(const char* path);

@@ -116,7 +116,6 @@ int AsciiKeyCode(char32_t c, uint8_t mods) {
 
 int ByteKeyCode(uint8_t byte) {
     switch (byte) {
-        case 0x0A:
         case 0x0D:
             return 0x1C0D;
         case 0x08:

@@ -50,7 +50,8 @@ KeyCode NamedKeyCode(NamedKey key, uint8_t mods);
 int AsciiKeyCode(char32_t c, uint8_t mods);
 
 // A byte as a terminal sends it for a key: control bytes are Ctrl+letter,
-// except Enter (CR and LF), Tab and Backspace (BS and DEL).
+// except Enter (CR), Tab and Backspace (BS and DEL). LF is Ctrl+J, whose
+// character code 0x0A Ctrl+Enter shares: neither is Enter.
 int ByteKeyCode(uint8_t byte);
 
 // The same key with Alt, as a terminal sends it: Esc, then the byte.

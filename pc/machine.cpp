@@ -3,15 +3,20 @@
 #include <cstdio>
 #include <cstdlib>
 
-Machine* machine_detail::current = nullptr;
-
-void SetMachine(Machine* machine) {
-    machine_detail::current = machine;
+namespace {
+Machine* current = nullptr;
 }
 
-void machine_detail::NoMachine() {
-    std::fputs("quorel: no machine installed\n", stderr);
-    std::abort();
+void SetMachine(Machine* machine) {
+    current = machine;
+}
+
+Machine& CurrentMachine() {
+    if (current == nullptr) {
+        std::fputs("quorel: no machine installed\n", stderr);
+        std::abort();
+    }
+    return *current;
 }
 
 KeyCode BiosReadKey() {

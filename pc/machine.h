@@ -21,30 +21,13 @@ public:
     virtual MouseRegs Mouse(MouseRegs in) = 0;
     virtual DosTime Time() = 0;
     virtual uint32_t HeapFree() = 0;
-    // Injected heap failures: the n-th allocation from now fails when this
-    // is n; 0 never. Only the scripted machine sets it.
-    uint32_t failAllocAt = 0;
-    // Whether the next heap allocation may succeed. The countdown lives here,
-    // inline, so that the heap's check per block needs no call for a backend
-    // that does not override it.
-    virtual bool AllocAllowed() {
-        if (failAllocAt == 0) return true;
-        return --failAllocAt != 0;
-    }
+    // Whether the next heap allocation may succeed.
+    virtual bool AllocAllowed() { return true; }
     [[noreturn]] virtual void Exit(int code) = 0;
 };
 
-namespace machine_detail {
-extern Machine* current;  // the installed backend
-[[noreturn]] void NoMachine();
-}  // namespace machine_detail
-
 // Installs the backend that answers every service from now on.
 void SetMachine(Machine* machine);
-// The installed backend; inline, since the heap asks it about every block.
-inline Machine& CurrentMachine() {
-    if (machine_detail::current == nullptr) machine_detail::NoMachine();
-    return *machine_detail::current;
-}
+Machine& CurrentMachine();
 // Forgets that the screen was taken, so the next video access takes it again.
 void ResetScreenTaken();

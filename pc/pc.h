@@ -48,14 +48,10 @@ struct DosTime {
 };
 DosTime DosGetTime();
 
-// The far heap: an allocation of 0 bytes fails and gives nullptr. Small
-// blocks are carved from larger chunks and FarFree passes over them; they
-// live until FarReleaseSmall (for harnesses that read many libraries in one
-// process; the program itself never calls it).
+// The far heap: an allocation of 0 bytes fails and gives nullptr.
 void* FarMalloc(uint32_t size);
 void FarFree(void* block);
 uint32_t FarCoreLeft();
-void FarReleaseSmall();
 
 // Ends the program with an exit code; standard output is flushed first.
 [[noreturn]] void ProgramExit(int code);

@@ -47,11 +47,11 @@ public:
     int hideCount = 1;                 // the pointer is visible at 0
     std::vector<uint16_t> mouseCalls;  // AX of every interrupt 33h call
 
-    // DOS clock and free memory. Heap failures are set with failAllocAt (the
-    // n-th allocation from now fails when it is n; 0 never), which this
-    // machine takes with Machine's AllocAllowed.
+    // DOS clock, free memory and heap failures (the n-th allocation from now
+    // fails when failAllocAt is n; 0 never).
     DosTime time{0, 0, 0, 0};
     uint32_t heapFree = 640u * 1024u;
+    uint32_t failAllocAt = 0;
 
     int scrollCalls = 0;
     int screenTaken = 0;
@@ -69,6 +69,7 @@ public:
     MouseRegs Mouse(MouseRegs in) override;
     DosTime Time() override { return time; }
     uint32_t HeapFree() override { return heapFree; }
+    bool AllocAllowed() override;
     [[noreturn]] void Exit(int code) override;
 
 private:

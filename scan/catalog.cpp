@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "pc/conout.h"
-#include "pc/heap.h"
 #include "pc/pc.h"
 #include "scan/library.h"
 #include "scan/libreader.h"
@@ -33,10 +32,9 @@ void ResetCatalog() {
 }
 
 namespace {
-// Aligned and 16 bytes long, as a name's heap block is (scan/catalog.h).
-alignas(16) constexpr char kNoPublic[] = "No PUBLIC names";
-alignas(16) constexpr char kNoExtern[] = "No EXTERN names";
-static_assert(sizeof kNoPublic == 16 && sizeof kNoExtern == 16);
+constexpr char kNoPublic[] = "No PUBLIC names";
+constexpr char kNoExtern[] = "No EXTERN names";
+constexpr long kPublicOffsetBytes = 2;  // the 16-bit offset of a PUBDEF entry
 
 // An OMF index field: one byte, or two when the first has its high bit set.
 // Returns the bytes consumed; the value goes to *value when asked for.
@@ -56,14 +54,12 @@ void SkipBytes(long count) {
     LibSeek(LibTell() + count);
 }
 
-// The name that ReadName left in textBuf, in a heap block of its exact
-// length; nullptr when none is left. ReadName keeps the length, which
-// saves a strlen per name. A name has at most 64 characters, and both
-// textBuf and the reader's buffer have room for the heap's 16-byte copy
-// steps past them.
-inline char* CopyText() {
-    static_assert(kNameKept <= sizeof textBuf && kNameKept <= libreader::kPad);
-    return FarCopyText(NameSource(), nameLength);
+// textBuf in a heap block of its exact length; nullptr when none is left.
+char* CopyText() {
+    const std::size_t size = std::strlen(textBuf) + 1;
+    char* copy = static_cast<char*>(FarMalloc(static_cast<uint32_t>(size)));
+    if (copy != nullptr) std::memcpy(copy, textBuf, size);
+    return copy;
 }
 
 // The question for a module that cannot be stored, unless I was answered
@@ -78,6 +74,35 @@ void ModuleLine(const OBJ& o) {
     ConText("'\n");
 }
 
+// The entries of a PUBDEF or EXTDEF up to the stop rule: each a name,
+// `offsetBytes` bytes (a public's offset; none for an external) and a type
+// index. Each name is copied into `names` at `count`; the 1025th name ends
+// the program, and so does a copy that cannot be had. `unread` counts the
+// record's bytes still to read.
+void ReadEntries(long unread, long offsetBytes, const char** names, uint16_t& count,
+                 const char* kind, const char* noMemory) {
+    while (unread > 2) {
+        unread -= ReadName();
+        if (offsetBytes != 0) {
+            SkipBytes(offsetBytes);
+            unread -= offsetBytes;
+        }
+        unread -= ReadIndex();  // type
+        // An entry that the end of the file cuts short is no name.
+        if (LibEof()) return;
+        if (count == kNameLimit) {
+            ConPrintf("OBJ contain more than %u %s's\n", unsigned{kNameLimit}, kind);
+            ProgramExit(1);
+        }
+        const char* copy = CopyText();
+        if (copy == nullptr) {
+            ConText(noMemory);
+            ProgramExit(1);
+        }
+        names[count++] = copy;
+    }
+}
+
 // Moves the names of one kind into an exact-size list of the module; the
 // placeholder stands in for none. Returns nullptr when the list cannot be had.
 const char** CloseList(const char** names, uint16_t& count, const char* placeholder,
@@ -86,12 +111,12 @@ const char** CloseList(const char** names, uint16_t& count, const char* placehol
         names[0] = placeholder;
         count = 1;
     }
-    const char** list = static_cast<const char**>(FarMallocInline(count * uint32_t{sizeof(char*)}));
+    const char** list = static_cast<const char**>(FarMalloc(count * uint32_t{sizeof(char*)}));
     if (list == nullptr) return nullptr;
-    std::memcpy(list, names, count * sizeof(char*));
-    // The total wraps at most once for one list (count is at most 1024).
-    if (uint32_t{total} + count > 0xFFFF) ConText(overflow);
-    total = static_cast<uint16_t>(total + count);
+    for (uint16_t i = 0; i < count; ++i) {
+        list[i] = names[i];
+        if (++total == 0) ConText(overflow);
+    }
     return list;
 }
 }  // namespace
@@ -102,7 +127,7 @@ void NewObj() {
         LeaveOut("Too more .obj in this library.");
         return;
     }
-    OBJ* o = static_cast<OBJ*>(FarMallocInline(sizeof(OBJ)));
+    OBJ* o = static_cast<OBJ*>(FarMalloc(sizeof(OBJ)));
     if (o == nullptr) {
         LeaveOut("No memory for next .obj.");
         return;
@@ -120,92 +145,6 @@ void NewObj() {
     currentObj = o;
 }
 
-namespace {
-// An entry whose bytes the reader's buffer holds in full is read in place,
-// without a call per field: at most 64 name characters are kept, so
-// kEntryInBuffer bytes (and a public's 2 offset bytes) hold any entry's kept name, its
-// other fields and textBuf's fixed-size copy. A read that came up short
-// leaves no bytes in the buffer until the next seek, so such an entry cannot
-// meet the end of the file. Other entries go field by field. Only the last
-// name read in place is put into textBuf (before the field-by-field path,
-// a message or the end of the record): it is what ReadName would have left
-// there, and the buffer still holds it then.
-constexpr std::ptrdiff_t kEntryInBuffer = 1 + kNameKept + 2;  // + type index
-
-// ReadName's work on an entry in the buffer at p: the name into textBuf and
-// nameLength, as ReadName leaves them.
-inline void NameInPlace(const unsigned char* p) {
-    const unsigned length = p[0];
-    std::memcpy(textBuf, p + 1, kNameKept);
-    textBuf[length] = 0;
-    nameLength = static_cast<uint16_t>(length);
-}
-
-// The bytes of an index field at p, which the buffer holds.
-inline unsigned IndexBytes(const unsigned char* p) {
-    return (p[0] & 0x80) != 0 ? 2 : 1;
-}
-
-// Stores one name of the current module in `names`: the 1025th name ends the
-// program, and so does a copy that cannot be had. `inPlace` is the entry last
-// read in place, whose name textBuf must hold before any message.
-inline void StoreName(const char** names, uint16_t& count, const char* name, unsigned length,
-                      const unsigned char* inPlace, const char* kind, const char* noMemory) {
-    if (count == kNameLimit) {
-        if (inPlace != nullptr) NameInPlace(inPlace);
-        ConPrintf("OBJ contain more than %u %s's\n", unsigned{kNameLimit}, kind);
-        ProgramExit(1);
-    }
-    const char* copy = FarCopyText(name, length);
-    if (copy == nullptr) {
-        if (inPlace != nullptr) NameInPlace(inPlace);
-        ConText(noMemory);
-        ProgramExit(1);
-    }
-    names[count++] = copy;
-}
-}  // namespace
-
-namespace {
-// The entries of a PUBDEF or EXTDEF, up to the stop rule: a name, `offsetBytes`
-// bytes (a public's offset; none for an external) and a type index each,
-// stored in `names`. `unread` counts the record's bytes still to read.
-void ReadEntries(long unread, unsigned offsetBytes, const char** names, uint16_t& count,
-                 const char* kind, const char* noMemory) {
-    const std::ptrdiff_t inBuffer = kEntryInBuffer + offsetBytes;
-    const unsigned char* inPlace = nullptr;  // the last entry read in place
-    while (unread > 2) {
-        const unsigned char* p = libreader::cur;
-        const char* name;
-        unsigned length;
-        if (libreader::end - p >= inBuffer && p[0] <= kNameKept) {
-            inPlace = p;
-            length = p[0];
-            name = reinterpret_cast<const char*>(p + 1);
-            const unsigned fields = 1 + length + offsetBytes;
-            const unsigned taken = fields + IndexBytes(p + fields);
-            libreader::cur = p + taken;
-            unread -= taken;
-        } else {
-            if (inPlace != nullptr) NameInPlace(inPlace);
-            inPlace = nullptr;
-            unread -= ReadName();
-            if (offsetBytes != 0) {
-                SkipBytes(offsetBytes);  // a public's offset
-                unread -= offsetBytes;
-            }
-            unread -= ReadIndex();  // type
-            // An entry that the end of the file cuts short is no name.
-            if (LibEof()) return;
-            name = NameSource();
-            length = nameLength;
-        }
-        StoreName(names, count, name, length, inPlace, kind, noMemory);
-    }
-    if (inPlace != nullptr) NameInPlace(inPlace);
-}
-}  // namespace
-
 void ReadPublics() {
     if (currentObj == nullptr) return;
     long unread = recLength;
@@ -216,7 +155,8 @@ void ReadPublics() {
         SkipBytes(2);  // frame number
         unread -= 2;
     }
-    ReadEntries(unread, 2, PubName, currentObj->pubCount, "PUBLIC", "PubName not farmalloc()ed\n");
+    ReadEntries(unread, kPublicOffsetBytes, PubName, currentObj->pubCount, "PUBLIC",
+                "PubName not farmalloc()ed\n");
 }
 
 void ReadExterns() {

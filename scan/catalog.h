@@ -4,9 +4,6 @@
 
 #include <cstdint>
 
-// Each name (the module's and every list entry) is a FarCopyText block or
-// one of the 16-byte placeholders: its bytes start at a multiple of 16 and
-// fill a whole number of 16, so that a name can be read in aligned words.
 struct OBJ {
     uint32_t offset;       // file offset of the module's THEADR record
     const char* name;      // module name, at most 64 characters

@@ -1,69 +1,73 @@
-// The scan's reader over libFile: the refills. The stream itself is read
-// forward in blocks of the buffer's size; it is seeked only when the next
-// block does not start where the stream stands.
+// The scan's reader: one block of the file at a time, refilled with a seek
+// and a read whenever the position leaves it.
 #include "scan/libreader.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 
 #include "scan/library.h"
 
-namespace libreader {
-unsigned char buffer[kSize + kPad];
-const unsigned char* cur = buffer;
-const unsigned char* end = buffer;
-long base = 0;
+namespace {
+constexpr std::size_t kBlockSize = 65536;
+
+unsigned char block[kBlockSize];
+long blockPos = 0;          // file offset of block[0]
+std::size_t blockFill = 0;  // bytes of the file in block
+long readPos = 0;           // where the next read starts
 bool atEof = false;
 
-namespace {
-long streamPos = 0;  // where libFile stands
-long fileEnd = -1;   // the end of the file once a refill came up short
-
-// Refills the buffer from the reader's position; false when nothing is left.
-bool Refill() {
-    const long pos = LibTell();
-    base = pos;
-    cur = end = buffer;
-    if (fileEnd >= 0 && pos >= fileEnd) return false;
-    if (pos != streamPos && std::fseek(libFile, pos, SEEK_SET) != 0) return false;
-    const std::size_t got = std::fread(buffer, 1, kSize, libFile);
-    streamPos = pos + static_cast<long>(got);
-    if (got < kSize) fileEnd = streamPos;
-    end = buffer + got;
-    return got != 0;
+// Makes the block hold the byte at readPos; false when there is none.
+bool HoldReadPos() {
+    if (readPos >= blockPos && readPos - blockPos < static_cast<long>(blockFill)) return true;
+    blockPos = readPos;
+    blockFill = 0;
+    if (std::fseek(libFile, readPos, SEEK_SET) != 0) return false;
+    blockFill = std::fread(block, 1, kBlockSize, libFile);
+    return blockFill != 0;
 }
 }  // namespace
 
-int GetcSlow() {
-    if (!Refill()) {
+void LibAttach() {
+    readPos = blockPos = std::ftell(libFile);
+    blockFill = 0;
+    atEof = false;
+}
+
+long LibTell() {
+    return readPos;
+}
+
+void LibSeek(long pos) {
+    readPos = pos;
+    atEof = false;
+}
+
+int LibGetc() {
+    if (!HoldReadPos()) {
         atEof = true;
         return EOF;
     }
-    return *cur++;
+    return block[readPos++ - blockPos];
 }
 
-std::size_t ReadSlow(void* dest, std::size_t count) {
+std::size_t LibRead(void* dest, std::size_t count) {
     auto* out = static_cast<unsigned char*>(dest);
     std::size_t got = 0;
-    for (;;) {
-        const std::size_t step = std::min(count - got, static_cast<std::size_t>(end - cur));
-        std::memcpy(out + got, cur, step);
-        cur += step;
-        got += step;
-        if (got == count) return got;
-        if (!Refill()) {
+    while (got < count) {
+        if (!HoldReadPos()) {
             atEof = true;
-            return got;
+            break;
         }
+        const std::size_t held = blockFill - static_cast<std::size_t>(readPos - blockPos);
+        const std::size_t step = std::min(count - got, held);
+        std::memcpy(out + got, block + (readPos - blockPos), step);
+        got += step;
+        readPos += static_cast<long>(step);
     }
+    return got;
 }
-}  // namespace libreader
 
-long LibAttach() {
-    using namespace libreader;
-    streamPos = std::ftell(libFile);
-    fileEnd = -1;
-    base = streamPos;
-    cur = end = buffer;
-    atEof = false;
-    return base;
+bool LibEof() {
+    return atEof;
 }

@@ -10,16 +10,14 @@
 #include "scan/catalog.h"
 #include "scan/library.h"
 #include "scan/libreader.h"
+#include "scan/omf_records.h"
 
 uint8_t recType = 0;
 uint16_t recLength = 0;
 uint32_t recPos = 0;
 uint32_t dictOffset = 0;
 char textBuf[200];
-uint16_t nameLength = 0;
 uint8_t ignoreChosen = 0;
-const unsigned char* nameBytes = nullptr;
-long nameBase = 0;
 
 void ResetScanner() {
     recType = 0;
@@ -31,14 +29,12 @@ void ResetScanner() {
 }
 
 namespace {
+constexpr unsigned kNameKept = 64;  // characters of a name that are kept
+
 // The 3-byte record header at the stream's position; false on a short read.
 bool ReadHeader() {
-    unsigned char copy[3];
-    const unsigned char* header = LibSpan(3);
-    if (header == nullptr) {
-        if (LibRead(copy, 3) != 3) return false;
-        header = copy;
-    }
+    unsigned char header[3];
+    if (LibRead(header, 3) != 3) return false;
     recType = header[0];
     recLength = static_cast<uint16_t>(header[1] | (header[2] << 8));
     return true;
@@ -51,23 +47,21 @@ void ReadDictOffset() {
 }
 }  // namespace
 
-namespace {
-// The record handler for each type; the other types are stepped over.
-inline void Dispatch(uint8_t type) {
+void DispatchRecord(uint8_t type) {
     switch (type) {
-        case 0x80:
+        case omf::kTheadr:
             NewObj();
             break;
-        case 0x8A:
+        case omf::kModend:
             EndObj();
             break;
-        case 0x8C:
+        case omf::kExtdef:
             if (showExtern) ReadExterns();
             break;
-        case 0x90:
+        case omf::kPubdef:
             ReadPublics();
             break;
-        case 0xF0:
+        case omf::kLibHeader:
             ReadDictOffset();
             break;
         default:  // LHEADR, COMENT, LNAMES, SEGDEF, ..., 0x8B, 0x91, library end
@@ -75,34 +69,12 @@ inline void Dispatch(uint8_t type) {
     }
 }
 
-// Moves to `pos` and reads the record header there; false on a short read.
-// Mostly the buffer holds the header: then it is read in place.
-inline bool HeaderAt(uint32_t pos) {
-    using namespace libreader;
-    const long at = static_cast<long>(pos) - base;
-    if (at >= 0 && (end - buffer) - at >= 3) {
-        const unsigned char* header = buffer + at;
-        cur = header + 3;
-        atEof = false;
-        recType = header[0];
-        recLength = static_cast<uint16_t>(header[1] | (header[2] << 8));
-        return true;
-    }
-    LibSeek(static_cast<long>(pos));
-    return ReadHeader();
-}
-}  // namespace
-
-void DispatchRecord(uint8_t type) {
-    Dispatch(type);
-}
-
 void ScanLibrary() {
-    // The library is read through the scan's own buffer (scan/libreader.h),
-    // so a record's seek and header read cost no library call.
-    recPos = static_cast<uint32_t>(LibAttach());
+    LibAttach();
+    recPos = static_cast<uint32_t>(LibTell());
     while (recPos < libLength) {
-        if (!HeaderAt(recPos)) return;
+        LibSeek(static_cast<long>(recPos));
+        if (!ReadHeader()) return;
         if (recType == 0 && recLength == 0) {
             recPos = (recPos + 16) & ~uint32_t{15};  // fill: on to the next multiple of 16
         } else {
@@ -110,44 +82,32 @@ void ScanLibrary() {
                 if (debugTrace)
                     ConPrintf("%08lX %02X %04X\n", static_cast<unsigned long>(recPos),
                               static_cast<unsigned>(recType), static_cast<unsigned>(recLength));
-                Dispatch(recType);
-                if (recType == 0xF1) return;
+                DispatchRecord(recType);
+                if (recType == omf::kLibEnd) return;
                 recPos = recPos + 3 + recLength;
-                if (recType != 0x8A && recType != 0xF0) break;
+                if (recType != omf::kModend && recType != omf::kLibHeader) break;
                 // After a module or the header: a record right here, or the
                 // fill up to the next multiple of 16.
-                if (!HeaderAt(recPos)) return;
+                LibSeek(static_cast<long>(recPos));
+                if (!ReadHeader()) return;
                 if (recType != 0 && recLength != 0) continue;
                 recPos = (recPos + 15) & ~uint32_t{15};
                 break;
             }
         }
     }
-    LibSeek(static_cast<long>(recPos));
 }
 
-// A name near the end of the buffer or longer than the part kept.
-uint16_t ReadNameSlow() {
-    nameBytes = nullptr;
+uint16_t ReadName() {
     const int length = LibGetc();
     if (length == EOF) {
         textBuf[0] = 0;
-        nameLength = 0;
         return 1;
     }
     const unsigned kept = static_cast<unsigned>(length) < kNameKept ? length : kNameKept;
-    // Mostly the buffer holds the longest name kept: then a copy of fixed
-    // size, with no library call, and the zero byte cuts it to the name.
     // A name that the end of the file cuts short keeps what could be read.
-    std::size_t got = kept;
-    if (const unsigned char* bytes = LibPeek(kNameKept)) {
-        std::memcpy(textBuf, bytes, kNameKept);
-        LibAdvance(kept);
-    } else {
-        got = LibRead(textBuf, kept);
-    }
+    const std::size_t got = LibRead(textBuf, kept);
     textBuf[got] = 0;
-    nameLength = static_cast<uint16_t>(got);
     if (static_cast<unsigned>(length) > kNameKept)
         LibSeek(LibTell() + (length - static_cast<long>(kNameKept)));
     return static_cast<uint16_t>(1 + length);

@@ -19,12 +19,11 @@
 
 namespace {
 
-// The output buffer: report lines are formatted straight into it and written
-// in blocks of whole lines, since the C library's path for each short write
-// cost more than formatting the line, and each write call costs the file
-// system about as much as formatting a thousand lines. A full list of lines
-// of names of 64 characters takes less than 1 MB, so a report is mostly
-// written with one call. Its pages are touched only as far as a file reaches.
+// The output buffer: report lines are gathered in it and written in blocks
+// of whole lines, since each write call costs the file system about as much
+// as formatting a thousand lines. A full list of lines of names of 64
+// characters takes less than 1 MB, so a report is mostly written with one
+// call. Its pages are touched only as far as a file reaches.
 char outBuffer[1024 * 1024];
 
 // The export file name: the module name after its drive or directory part,
@@ -108,11 +107,13 @@ void WriteReport() {
     if (!BeginOutput(out, name.c_str())) return;
     size_t used = 0;
     for (uint32_t n = 1; n <= lineCount; ++n) {
-        if (sizeof outBuffer - used < sizeof textBuf + 2) {
+        FormatLine(n);
+        const size_t length = std::strlen(textBuf);
+        if (sizeof outBuffer - used < length + 2) {
             WriteOutput(out, outBuffer, used);
             used = 0;
         }
-        const size_t length = FormatLineTo(n, outBuffer + used);
+        std::memcpy(outBuffer + used, textBuf, length);
         outBuffer[used + length] = 13;
         outBuffer[used + length + 1] = 10;
         used += length + 2;

@@ -26,53 +26,11 @@ namespace {
 constexpr uint8_t kFieldWidth = 20;   // cells of the edit field, characters of searchText
 constexpr uint8_t kMatchWindow = 63;  // leading characters of a line that are searched
 constexpr KeyCode kRightScan = 0x4D, kLeftScan = 0x4B, kDelScan = 0x53;
-constexpr Cp866 kNoTitle(u8"─");        // the edge character: the box shows no title
-constexpr Cp866 kMarkBytes(u8" ├└─>");  // every byte of the lines' tree marks
+constexpr Cp866 kNoTitle(u8"─");  // the edge character: the box shows no title
 
-// Turns the letters a to z of text into A to Z in place; returns its length.
-std::size_t UpperLatin(char* text) {
-    char* p = text;
-    for (; *p != 0; ++p) {
-        const auto c = static_cast<unsigned char>(*p);
-        if (static_cast<unsigned>(c - 'a') < 26u) *p = static_cast<char>(c - ('a' - 'A'));
-    }
-    return static_cast<std::size_t>(p - text);
-}
-
-// Whether the search text occurs at `at`: each of its characters is "?" or
-// equal. The caller keeps the searchLength characters from `at` within the text.
-bool MatchHere(const char* at) {
-    unsigned i = 0;
-    while (i < searchLength && (searchText[i] == '?' || searchText[i] == at[i])) ++i;
-    return i == searchLength;
-}
-
-// The last start position in the first kMatchWindow characters of a text of
-// textLength characters, plus one; 0 when the search text cannot fit.
-std::size_t StartCount(std::size_t textLength) {
-    const std::size_t end = textLength < kMatchWindow ? textLength : kMatchWindow;
-    return searchLength != 0 && end >= searchLength ? end - searchLength + 1 : 0;
-}
-
-// MatchLine on text of textLength characters. A start position is first
-// tested on the search text's first character that is not "?" (index
-// `first`), and compared in full only when that one agrees.
-bool MatchAt(const char* text, std::size_t textLength, unsigned first) {
-    const std::size_t starts = StartCount(textLength);
-    if (starts == 0) return false;
-    if (first == searchLength) return true;  // all "?": the first start position matches
-    const char key = searchText[first];
-    for (std::size_t s = 0; s < starts; ++s)
-        if (text[s + first] == key && MatchHere(text + s)) return true;
-    return false;
-}
-
-// The index of the search text's first character that is not "?", or its
-// length when it has none.
-unsigned FirstKey() {
-    unsigned i = 0;
-    while (i < searchLength && searchText[i] == '?') ++i;
-    return i;
+void UpperLatin(char* text) {
+    for (; *text != 0; ++text)
+        if (*text >= 'a' && *text <= 'z') *text = static_cast<char>(*text - 'a' + 'A');
 }
 
 }  // namespace
@@ -97,8 +55,9 @@ uint16_t SearchPrompt() {
     // Any result but 0 is the Esc key that ended the editing.
     if (EditLine(buffer, 28, 7, 0x700A, kFieldWidth, 0) != 0) return 1;
     TrimSearch(buffer);
-    searchLength = static_cast<uint16_t>(UpperLatin(buffer));
+    UpperLatin(buffer);
     std::memcpy(searchText, buffer, sizeof searchText);
+    searchLength = static_cast<uint16_t>(std::strlen(searchText));
     if (searchLength == 0) {
         BadSearchBox();
         return 1;
@@ -156,30 +115,26 @@ void TrimSearch(char* text) {
 }
 
 bool MatchLine(const char* text) {
-    return MatchAt(text, std::strlen(text), FirstKey());
+    const unsigned length = searchLength;
+    if (length == 0) return false;
+    const std::size_t textLength = std::strlen(text);
+    for (unsigned s = 0; s + length <= kMatchWindow && s + length <= textLength; ++s) {
+        unsigned i = 0;
+        while (i < length && (searchText[i] == '?' || searchText[i] == text[s + i])) ++i;
+        if (i == length) return true;
+    }
+    return false;
 }
 
 void SearchLines(uint32_t start) {
     const uint32_t saved = topLine;
-    const unsigned first = FirstKey();
-    // A line can match only when it holds the search text's first character
-    // that is not "?". When that character is none of the tree marks' bytes,
-    // the formatting looks for it in the name as it copies, and the start
-    // positions are walked only in a line that has it.
-    const char key = first < searchLength ? searchText[first] : 0;
-    const bool filter = key != 0 && std::strchr(kMarkBytes, key) == nullptr;
-    if (filter) SetFindKey(key);
     for (uint32_t n = start; n <= lineCount; ++n) {
-        // A line whose name cannot hold the key is not even formatted.
-        if (!filter || LineMayHoldKey(n)) {
-            bool found = !filter;
-            // The line is formatted and upper-cased in one pass, which yields its length.
-            const std::size_t length = filter ? FormatLineUpperFind(n, found) : FormatLineUpper(n);
-            if (found && MatchAt(textBuf, length, first)) {
-                topLine = n;
-                cursorRow = 2;
-                return;
-            }
+        FormatLine(n);
+        UpperLatin(textBuf);
+        if (MatchLine(textBuf)) {
+            topLine = n;
+            cursorRow = 2;
+            return;
         }
         if (BiosKeyReady()) {
             topLine = saved;

@@ -13,6 +13,7 @@
 #include "pc/pc.h"
 #include "scan/catalog.h"
 #include "scan/library.h"
+#include "screen/dialogs.h"
 #include "screen/screen.h"
 #include "screen/scrollbar.h"
 #include "viewer/export.h"
@@ -51,6 +52,7 @@ constexpr uint16_t kPageStep = listBottom;               // 23
 constexpr uint16_t kPathCells = listRight - listLeft;    // 77: columns 2 to 78
 constexpr uint8_t kScrollCols = listRight - listLeft;    // 77
 constexpr uint8_t kScrollRows = listBottom - 3;          // 20
+constexpr char kLinesLeftOut[] = "Too many lines: some folded";
 
 // Where the next pass of the key loop begins.
 enum class Next { Full, Position, Key };
@@ -153,6 +155,13 @@ Next LastLine() {
     return Next::Full;
 }
 
+// A build that had to leave names folded says so over the new list.
+void TellLinesLeftOut() {
+    if (linesLeftOut == 0) return;
+    RepaintList();
+    ErrorBox(kLinesLeftOut);
+}
+
 // Enter: folded -> publics (-> externals with the option E) -> folded.
 Next ToggleFold() {
     if (!CursorOnLine()) return Next::Full;
@@ -160,6 +169,7 @@ Next ToggleFold() {
     CycleFold(*obj[m]);
     RebuildLines();
     ReturnToModule(m);
+    TellLinesLeftOut();
     return Next::Full;
 }
 
@@ -174,6 +184,7 @@ void RebuildModes() {
     const uint16_t m = LineList[line - 1].module;
     BuildLines();
     ReturnToModule(m);
+    TellLinesLeftOut();
 }
 
 Next SwitchPublics() {

@@ -239,6 +239,7 @@ Stream Inner(TermInput& in) {
 
 // Inside a paste nothing expires: what waits there is the start of the end
 // marker, and taking it as text would leave the paste without an end.
+// Only a paste that has stopped without its end marker ends by time.
 void Expire(TermInput& in, const Stream& s, uint64_t nowMs, uint32_t escDelayMs) {
     if (s.bytes.empty() || in.pasting || nowMs - s.since < escDelayMs) return;
     Drain(in, s, true, true, nowMs);
@@ -271,6 +272,7 @@ void FeedUnwrapped(TermInput& in, std::string_view chars, uint64_t nowMs) {
     const bool wasPending = !s.bytes.empty();
     s.bytes.append(chars);
     Drain(in, s, wasPending, false, nowMs);
+    if (in.pasting) in.pastedAt = nowMs;
 }
 
 void FeedInput(TermInput& in, const char* bytes, size_t count, uint64_t nowMs) {
@@ -279,27 +281,22 @@ void FeedInput(TermInput& in, const char* bytes, size_t count, uint64_t nowMs) {
     const bool wasPending = !s.bytes.empty();
     s.bytes.append(bytes, count);
     Drain(in, s, wasPending, false, nowMs);
+    if (in.pasting) in.pastedAt = nowMs;
 }
 
 void ExpireInput(TermInput& in, uint64_t nowMs, uint32_t escDelayMs) {
+    // A paste whose end marker never came gives the keyboard back.
+    if (in.pasting && nowMs - in.pastedAt >= kPasteIdleMs) in.pasting = false;
     Expire(in, Outer(in), nowMs, escDelayMs);
     Expire(in, Inner(in), nowMs, escDelayMs);
 }
 
 uint64_t InputDeadline(const TermInput& in, uint32_t escDelayMs) {
     uint64_t deadline = UINT64_MAX;
-    if (in.pasting) return deadline;
+    if (in.pasting) return in.pastedAt + kPasteIdleMs;
     if (!in.pending.empty()) deadline = in.pendingSince + escDelayMs;
     if (!in.unwrapped.empty()) deadline = std::min(deadline, in.unwrappedSince + escDelayMs);
     return deadline;
-}
-
-MouseSample PollMouse(TermInput& in) {
-    if (!in.mouseQueue.empty()) {
-        in.mouse = in.mouseQueue.front();
-        in.mouseQueue.pop_front();
-    }
-    return in.mouse;
 }
 
 uint8_t LinuxShiftToBios(int state) {

@@ -10,15 +10,22 @@
 
 #include "pc/pc.h"
 
-// Held modifiers in BIOS shift-flag bits: 0x01 right Shift, 0x02 left Shift, 0x04 Ctrl, 0x08 Alt.
+// The mouse as one report left it: the 0-based cell of the pointer (its
+// last cell on the screen while it is outside), the buttons in BIOS bits
+// (1 left, 2 right, 4 middle) and the modifiers of the last press or release
+// in BIOS shift-flag bits (0x01 right Shift, 0x02 left Shift, 0x04 Ctrl, 0x08 Alt).
 struct MouseSample {
     uint16_t col, row;
     uint16_t buttons;
     uint8_t modifiers;
-};  // 0-based cell; BIOS bits 1 left, 2 right, 4 middle
+    bool offScreen;  // the pointer is outside the 80 x 25 screen
+};
 
+inline constexpr int kScreenCols = 80, kScreenRows = 25;
 inline constexpr size_t kMaxInputKeys = 512;    // further keys are dropped
 inline constexpr size_t kMaxMouseSamples = 64;  // the oldest sample goes first
+inline constexpr int kMaxWheelNotches = 32;     // wheel notches kept, each way
+inline constexpr uint64_t kPasteIdleMs = 1000;  // a paste this long without bytes has ended
 
 struct TermInput {
     std::deque<KeyCode> keys;     // decoded keys, oldest first; bounded
@@ -26,18 +33,20 @@ struct TermInput {
     bool modifierEvents = false;  // a protocol has reported modifier press/release
     std::deque<MouseSample> mouseQueue;  // reports not yet seen by a poll (bounded)
     MouseSample mouse{};                 // the state the last poll saw
+    bool pressFresh = false;             // that poll saw a button go down
+    int wheelNotches = 0;                // wheel notches not handed on: down +, up -
     bool mouseReported = false;          // the terminal has sent any mouse report
     bool kittySupported = false;         // it answered CSI ? u
     bool attributesAnswered = false;     // it answered the primary device attributes request
     bool statusAnswered = false;         // it answered a CSI 5 n status request
-    int cursorReportsAwaited = 0;        // CSI 6 n requests sent and not answered yet: while
-                                         // one is out, CSI 1;m R is its answer, not Shift+F3
+    bool focusOut = false;               // its last focus report said the focus went away
     std::string pending;                 // an incomplete sequence, bounded
     uint64_t pendingSince = 0;           // ms at which it began
 
     // Decoder state of its own.
     uint8_t heldKeys = 0;         // which modifier keys are down, one bit per side
     bool pasting = false;         // inside a bracketed paste
+    uint64_t pastedAt = 0;        // ms at which its last bytes came
     bool skipping = false;        // dropping the rest of an overlong sequence
     std::string unwrapped;        // characters taken out of win32-input-mode records
     uint64_t unwrappedSince = 0;  // ms at which its incomplete sequence began
@@ -50,12 +59,11 @@ struct TermInput {
 // InputDeadline has passed, so that a lone Esc is not joined to later bytes.
 void FeedInput(TermInput& in, const char* bytes, size_t count, uint64_t nowMs);
 // A lone Esc (or Esc-prefix) pending for escDelayMs becomes its keys; any other
-// incomplete sequence that old is dropped.
+// incomplete sequence that old is dropped. A bracketed paste that has had no
+// bytes for kPasteIdleMs has ended, end marker or not.
 void ExpireInput(TermInput& in, uint64_t nowMs, uint32_t escDelayMs);
-uint64_t InputDeadline(const TermInput& in,
-                       uint32_t escDelayMs);  // UINT64_MAX when nothing pending
-// Interrupt 33h function 3: the next queued report (so a press is seen by one
-// poll even when its release came in the same read), else the last state.
-MouseSample PollMouse(TermInput& in);
+// When ExpireInput has work next: the Esc delay of a pending sequence, or the
+// end of a paste whose end marker never came; UINT64_MAX when nothing waits.
+uint64_t InputDeadline(const TermInput& in, uint32_t escDelayMs);
 // The Linux console's shift state (TIOCLINUX subcode 6) to BIOS bits.
 uint8_t LinuxShiftToBios(int tioclinuxShiftState);

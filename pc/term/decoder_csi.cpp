@@ -186,30 +186,41 @@ void QueueSample(TermInput& in, const MouseSample& sample, bool motion) {
 
 // A mouse report: b is the button byte of the report (low bits the button,
 // 4 Shift, 8 Alt, 16 Ctrl, 32 motion, 64 wheel), x and y 1-based cells.
+// Only presses and releases change the buttons and their modifiers: motion
+// reports carry whatever the terminal fills in (rxvt-unicode repeats the last
+// button and modifiers used), so a move only moves the pointer. A report
+// outside the 80 x 25 screen leaves the pointer on its last cell there,
+// hidden, and a press out there is no press.
 void MouseReport(TermInput& in, int b, int x, int y, bool release) {
     if (b < 0 || x < 1 || y < 1) return;
     in.mouseReported = true;
     if (b & 128) return;  // buttons 8 to 11
-    if (b & 64) {         // the wheel: three lines a notch, up or down; sideways ignored
-        if (!release && (b & 2) == 0)
-            for (int i = 0; i < 3; ++i)
-                PushKey(in, NamedKeyCode(b & 1 ? NamedKey::Down : NamedKey::Up, 0));
+    const bool motion = b & 32;
+    MouseSample sample = in.mouseQueue.empty() ? in.mouse : in.mouseQueue.back();
+    sample.offScreen = x > kScreenCols || y > kScreenRows;
+    if (!sample.offScreen) {
+        sample.col = static_cast<uint16_t>(x - 1);
+        sample.row = static_cast<uint16_t>(y - 1);
+    }
+    if (!motion && (b & 64)) {  // the wheel: a notch up or down; sideways ignored
+        if (!release && (b & 2) == 0) {
+            const int step = b & 1 ? 1 : -1;
+            if (in.wheelNotches * step < kMaxWheelNotches) in.wheelNotches += step;
+        }
         return;
     }
-    MouseSample sample = in.mouseQueue.empty() ? in.mouse : in.mouseQueue.back();
-    sample.col = static_cast<uint16_t>(std::min(x - 1, 0xFFFF));
-    sample.row = static_cast<uint16_t>(std::min(y - 1, 0xFFFF));
-    sample.modifiers =
-        static_cast<uint8_t>((b & 4 ? 0x02 : 0) | (b & 8 ? 0x08 : 0) | (b & 16 ? 0x04 : 0));
-    constexpr uint16_t kButtonBits[4] = {1, 4, 2, 0};  // left, middle, right, none
-    const int button = b & 3;
-    const bool motion = b & 32;
-    if (button == 3)
-        sample.buttons = 0;  // nothing held (motion), or X10's release of all buttons
-    else if (release)
-        sample.buttons &= static_cast<uint16_t>(~kButtonBits[button]);
-    else
-        sample.buttons |= kButtonBits[button];
+    if (!motion) {
+        constexpr uint16_t kButtonBits[4] = {1, 4, 2, 0};  // left, middle, right, none
+        const int button = b & 3;
+        if (button == 3)
+            sample.buttons = 0;  // X10's release of all buttons
+        else if (release)
+            sample.buttons &= static_cast<uint16_t>(~kButtonBits[button]);
+        else if (!sample.offScreen)
+            sample.buttons |= kButtonBits[button];
+        sample.modifiers =
+            static_cast<uint8_t>((b & 4 ? 0x02 : 0) | (b & 8 ? 0x08 : 0) | (b & 16 ? 0x04 : 0));
+    }
     QueueSample(in, sample, motion);
 }
 
@@ -270,18 +281,20 @@ void DispatchCsi(TermInput& in, const CsiSequence& seq, bool alt, bool inner, ui
             if (seq.Get(0) == 0 || seq.Get(0) == 3) in.statusAnswered = true;
             return;
         case 'R':
-            // A cursor position report, unless none is awaited and it has
-            // the form of a modified F3 (CSI 1 ; mods R).
-            if (in.cursorReportsAwaited > 0 || seq.fieldCount != 2 || seq.Get(0, 0, 1) != 1 ||
-                seq.Get(1) < 2) {
-                if (in.cursorReportsAwaited > 0) --in.cursorReportsAwaited;
-                return;
-            }
-            LetterKey(in, seq, extra);
+            // F3 as kitty's protocol and xterm send it: CSI R, CSI 1 ; mods[:event] R.
+            // No cursor position is ever asked for, so no report is awaited;
+            // any other form (a report some program asked for) is no key.
+            if (seq.fieldCount <= 2 && seq.Get(0, 0, 1) == 1) LetterKey(in, seq, extra);
             return;
         case 'O':
             // Focus lost: releases of keys held then never reach us.
-            if (seq.fieldCount == 1 && seq.Get(0) < 0) SetHeldKeys(in, 0);
+            if (seq.fieldCount == 1 && seq.Get(0) < 0) {
+                SetHeldKeys(in, 0);
+                in.focusOut = true;
+            }
+            return;
+        case 'I':
+            if (seq.fieldCount == 1 && seq.Get(0) < 0) in.focusOut = false;
             return;
         default:
             LetterKey(in, seq, extra);

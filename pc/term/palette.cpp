@@ -35,16 +35,15 @@ uint32_t VgaRgb(uint8_t colour) {
 
 void AppendAttrChange(std::string& out, uint8_t from, bool fromKnown, uint8_t to, bool trueColour) {
     if (fromKnown && from == to) return;
+    // The reset goes alone: mlterm drops the background of an SGR that
+    // starts 0;38;2;... (two bytes more, only where the attribute is unknown).
+    if (!fromKnown) out += "\x1b[m";
     out += "\x1b[";
     bool first = true;
     auto separate = [&] {
         if (!first) out += ';';
         first = false;
     };
-    if (!fromKnown) {
-        out += '0';
-        first = false;
-    }
     const bool blinkWas = fromKnown ? (from & 0x80) != 0 : false;
     if (!fromKnown || (from & 0x0F) != (to & 0x0F)) {
         separate();

@@ -12,8 +12,32 @@
 #include <cstring>
 
 namespace {
-constexpr int kEnding[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV,
-                           SIGBUS,  SIGFPE, SIGILL, SIGABRT};
+// Every signal whose default action ends the process, but SIGKILL, SIGSTOP
+// and SIGXFSZ: the program gives the terminal back first and then ends by
+// the signal all the same. The real-time signals (SIGRTMIN to SIGRTMAX) end
+// it too and are added at run time.
+constexpr int kEnding[] = {
+    SIGTERM,   SIGHUP,  SIGINT,  SIGQUIT, SIGSEGV, SIGBUS,  SIGFPE,    SIGILL,  SIGABRT,
+    SIGUSR1,   SIGUSR2, SIGALRM, SIGPIPE, SIGXCPU, SIGTRAP, SIGVTALRM, SIGPROF, SIGSYS,
+#ifdef SIGIO
+    SIGIO,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGEMT
+    SIGEMT,
+#endif
+#ifdef SIGLOST
+    SIGLOST,
+#endif
+};
+// Signals that a faulting instruction raises again when the handler returns.
+constexpr int kFaults[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+constexpr int kSignalSlots = 128;
 
 int ttyFd = -1;
 termios savedModes{};
@@ -21,6 +45,9 @@ char resetBytes[512];
 volatile sig_atomic_t resetLength = 0;
 volatile sig_atomic_t gaveBack = 0;
 int wakePipe[2] = {-1, -1};
+// What each ending signal did before the terminal was taken: the default
+// action, or a handler of the runtime's (a sanitizer's) to hand on to.
+struct sigaction previous[kSignalSlots];
 
 void GiveBackFromHandler() {
     const int saved = errno;
@@ -42,10 +69,21 @@ void Wake(char what) {
     errno = saved;
 }
 
-void OnEnding(int sig) {
+bool IsFault(int sig, const siginfo_t* info) {
+    if (info == nullptr || info->si_code <= 0) return false;  // sent by a process
+    for (int f : kFaults)
+        if (f == sig) return true;
+    return false;
+}
+
+void OnEnding(int sig, siginfo_t* info, void*) {
     GiveBackFromHandler();
-    // SA_RESETHAND restored the default action; it takes effect on return.
-    raise(sig);
+    // The earlier action takes over: the default ends the program by this
+    // signal, a runtime's handler reports first. A fault happens again as
+    // this handler returns, with its own details; anything else is raised
+    // anew and arrives once the handler is done.
+    sigaction(sig, &previous[sig], nullptr);
+    if (!IsFault(sig, info)) raise(sig);
 }
 
 void OnStop(int) {
@@ -81,6 +119,18 @@ void Install(int sig, void (*handler)(int), int flags) {
     sa.sa_flags = flags;
     sigaction(sig, &sa, nullptr);
 }
+
+// A signal that was ignored when the program started (nohup, a background
+// job) stays ignored.
+void InstallEnding(int sig) {
+    if (sig <= 0 || sig >= kSignalSlots || sigaction(sig, nullptr, &previous[sig]) != 0) return;
+    if (!(previous[sig].sa_flags & SA_SIGINFO) && previous[sig].sa_handler == SIG_IGN) return;
+    struct sigaction sa {};
+    sa.sa_sigaction = OnEnding;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_SIGINFO;
+    sigaction(sig, &sa, nullptr);
+}
 }  // namespace
 
 void InstallTerminalSignals(int fd, const termios& saved) {
@@ -92,7 +142,16 @@ void InstallTerminalSignals(int fd, const termios& saved) {
             fcntl(end, F_SETFD, FD_CLOEXEC);
         }
     }
-    for (int sig : kEnding) Install(sig, OnEnding, SA_RESETHAND);
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    for (int sig : kEnding) InstallEnding(sig);
+#ifdef SIGRTMIN
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) InstallEnding(sig);
+#endif
+    // Past a file-size limit a write fails with EFBIG, which the writer
+    // reports like any failed write, instead of the program being killed.
+    Install(SIGXFSZ, SIG_IGN, 0);
     Install(SIGTSTP, OnStop, SA_RESTART);
     Install(SIGCONT, OnContinue, SA_RESTART);
     Install(SIGWINCH, OnResize, SA_RESTART);

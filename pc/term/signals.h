@@ -1,8 +1,11 @@
-// Signals while the terminal is taken. Ending signals (SIGTERM, SIGHUP,
-// SIGINT, SIGQUIT and the crash signals) write the reset bytes, restore the
-// terminal's modes and end the program as the signal would. SIGTSTP does the
-// same and stops; SIGCONT and SIGWINCH are reported to the main code through
-// a pipe that poll() can wait on.
+// Signals while the terminal is taken. Every signal whose default action ends
+// the program (SIGTERM, SIGHUP, SIGINT, SIGPIPE, SIGUSR1, the crash signals,
+// the real-time signals ...) writes the reset bytes, restores the terminal's
+// modes and then ends the program as the signal would, through whatever
+// handled it before. SIGXFSZ is ignored: a write past the file-size limit
+// fails instead. SIGTSTP gives the terminal back and stops; SIGCONT and
+// SIGWINCH are reported to the main code through a pipe that poll() can
+// wait on.
 #pragma once
 
 #include <termios.h>

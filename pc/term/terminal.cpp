@@ -19,13 +19,19 @@
 
 #include "pc/term/clock.h"
 #include "pc/term/decoder.h"
+#include "pc/term/mousefeed.h"
 #include "pc/term/renderer.h"
 #include "pc/term/signals.h"
 #include "pc/term/tty.h"
+#include "pc/term/xlib.h"
+#include "pc/term/xmodifiers.h"
 
 namespace {
-constexpr uint32_t kIdleCapMs = 50;          // longest sleep of a poll while idle
-constexpr uint32_t kConsoleCapMs = 20;       // on the Linux console, whose shift keys are polled
+constexpr uint32_t kIdleCapMs = 50;       // longest sleep of a poll while idle
+constexpr uint32_t kShiftPollCapMs = 20;  // where the shift keys are polled (console, X)
+// While a button is held the program times its release by the tick count
+// (three ticks, then the click repeats), so the polls look more often.
+constexpr uint32_t kButtonHeldCapMs = 5;
 constexpr uint64_t kKeyReadyStreakMs = 200;  // KeyReady alone for this long: the blanker
 constexpr uint64_t kStreakLookMs = 1;        // a KeyReady streak looks at the input this often
 constexpr uint64_t kDrainMs = 150;           // wait for the status answer at the end
@@ -56,9 +62,9 @@ uint32_t EscDelayMs() {
     return static_cast<uint32_t>(ms);
 }
 
-// A text cell to the driver's virtual units, 8 to a cell, within the screen.
-uint16_t ToVirtual(uint16_t cell, uint16_t last) {
-    return static_cast<uint16_t>(std::min(cell, last) * 8);
+// A text cell to the driver's virtual units, 8 to a cell.
+uint16_t ToVirtual(uint16_t cell) {
+    return static_cast<uint16_t>(cell * 8);
 }
 
 class Terminal final : public Machine {
@@ -111,12 +117,15 @@ private:
     [[noreturn]] void TerminalGone();
     void Measure();
     uint8_t CurrentShift();
+    uint32_t IdleCap() const { return linuxConsole_ || x11_.Live() ? kShiftPollCapMs : kIdleCapMs; }
     // No source tells the held modifiers but what each report carries.
     bool ModifiersFromReports() const { return !input_.modifierEvents && !kittyPushed_; }
     void Send(const std::string& bytes) { WriteAll(tty_.OutFd(), bytes.data(), bytes.size()); }
 
     Tty tty_;
     TermInput input_;
+    MouseWatch mouseWatch_;
+    uint8_t shiftGiven_ = 0;  // the shift flags last answered
     RenderState render_;
     const bool mouseCapable_;
     const bool win32Input_;
@@ -124,6 +133,8 @@ private:
     bool taken_ = false;
     bool linuxConsole_ = false;
     bool kittyPushed_ = false;
+    XModifiers x11_;  // held modifiers from the X server, where kitty's are missing
+    bool x11Tried_ = false;
     int hideCount_ = 1;
     bool streak_ = false;  // KeyReady called with no other service since
     uint64_t streakStart_ = 0;
@@ -272,13 +283,18 @@ void Terminal::Look() {
         SetResetBytes(ModesOffBytes() + ScreenBackBytes());
         Send("\x1b[>15u");
     }
+    if (!x11Tried_ && input_.attributesAnswered && !input_.kittySupported && !win32Input_ &&
+        !linuxConsole_) {
+        x11Tried_ = true;
+        StartXModifiers(x11_);
+    }
 }
 
 void Terminal::Present() {
     if (!taken_) return;
     int pointer = -1;
-    if (mouseCapable_ && hideCount_ == 0 && input_.mouseReported)
-        pointer = std::min<int>(input_.mouse.row, 24) * 80 + std::min<int>(input_.mouse.col, 79);
+    if (mouseCapable_ && hideCount_ == 0 && input_.mouseReported && !input_.mouse.offScreen)
+        pointer = input_.mouse.row * 80 + input_.mouse.col;
     const uint8_t* video = VideoMemory(0xB800);
     if (render_.valid && render_.hints.empty() && pointer == lastPointer_ &&
         std::memcmp(video, lastVideo_, kVideoBytes) == 0)
@@ -292,17 +308,19 @@ void Terminal::Present() {
 
 void Terminal::Idle(uint32_t capMs) {
     if (!input_.keys.empty() || !input_.mouseQueue.empty()) return;
+    if (input_.mouse.buttons != 0) capMs = std::min(capMs, kButtonHeldCapMs);
     Pump(static_cast<int>(std::min(capMs, MsToNextSecond() + 1)));
 }
 
 KeyCode Terminal::ReadKey() {
     streak_ = false;
     EnsureTaken();
-    for (;;) {
+    for (bool waited = false;; waited = true) {
         Look();
         if (!input_.keys.empty()) {
             const KeyCode key = input_.keys.front();
             input_.keys.pop_front();
+            KeyRead(input_, mouseWatch_, waited);
             return key;
         }
         Present();
@@ -327,24 +345,25 @@ bool Terminal::KeyReady() {
     EnsureTaken();
     Look();
     Present();
-    if (input_.keys.empty() && now - streakStart_ > kKeyReadyStreakMs)
-        Idle(linuxConsole_ ? kConsoleCapMs : kIdleCapMs);
+    if (input_.keys.empty() && now - streakStart_ > kKeyReadyStreakMs) Idle(IdleCap());
+    KeyChecked(input_, mouseWatch_, hideCount_ == 0);
     return !input_.keys.empty();
 }
 
 uint8_t Terminal::CurrentShift() {
-    if (linuxConsole_) {
-        char state = 6;
-        if (ioctl(tty_.InFd(), TIOCLINUX, &state) == 0) return LinuxShiftToBios(state) & 0x0F;
-    }
-    if (!ModifiersFromReports()) return input_.heldModifiers & 0x0F;
-    // Without a source of held modifiers: those of the mouse press about to be
-    // polled, or of the button still held, so a Shift+click acts as one.
-    if (!input_.mouseQueue.empty()) {
-        const MouseSample& next = input_.mouseQueue.front();
-        return next.buttons != 0 ? next.modifiers & 0x0F : 0;
-    }
-    return input_.mouse.buttons != 0 ? input_.mouse.modifiers & 0x0F : 0;
+    uint8_t held = 0;
+    char state = 6;
+    if (linuxConsole_ && ioctl(tty_.InFd(), TIOCLINUX, &state) == 0)
+        held = LinuxShiftToBios(state);
+    else if (!ModifiersFromReports())
+        held = input_.heldModifiers;
+    else
+        held = x11_.Held(SteadyMs(), input_.focusOut);
+    // With them those of the mouse press about to be polled, or of the button
+    // still held: a Shift+click acts as one also when the terminal told of
+    // the modifier only in the click's report (it went down before the
+    // window had the focus, or press and release came in one read).
+    return (held | PressModifiers(input_)) & 0x0F;
 }
 
 uint8_t Terminal::ShiftFlags() {
@@ -352,8 +371,9 @@ uint8_t Terminal::ShiftFlags() {
     EnsureTaken();
     Look();
     Present();
-    Idle(linuxConsole_ ? kConsoleCapMs : kIdleCapMs);
-    return CurrentShift();
+    Idle(IdleCap());
+    shiftGiven_ = CurrentShift();
+    return shiftGiven_;
 }
 
 MouseRegs Terminal::Mouse(MouseRegs in) {
@@ -371,19 +391,22 @@ MouseRegs Terminal::Mouse(MouseRegs in) {
             return in;
         case 3: {
             EnsureTaken();
+            MousePollStarts(input_, mouseWatch_);
             const bool queued = !input_.mouseQueue.empty();
             Look();
             Present();
-            Idle(linuxConsole_ ? kConsoleCapMs : kIdleCapMs);
-            // A press that came with its own modifiers after the shift flags
-            // were read waits for the next poll, so that the shift flags read
-            // before it carry those modifiers and a Shift+click acts as one.
-            if (!queued && !input_.mouseQueue.empty() && ModifiersFromReports() &&
-                input_.mouseQueue.front().buttons != 0 && input_.mouseQueue.front().modifiers != 0)
-                return MouseRegs{in.ax, input_.mouse.buttons, ToVirtual(input_.mouse.col, 79),
-                                 ToVirtual(input_.mouse.row, 24)};
-            const MouseSample s = PollMouse(input_);
-            return MouseRegs{in.ax, s.buttons, ToVirtual(s.col, 79), ToVirtual(s.row, 24)};
+            Idle(IdleCap());
+            // A press that came with modifiers of its own after the shift
+            // flags were read waits for the next poll, so that the shift
+            // flags read before it carry them and a Shift+click acts as one.
+            if (!queued && !input_.pressFresh && !input_.mouseQueue.empty() &&
+                input_.mouseQueue.front().buttons != 0 &&
+                (input_.mouseQueue.front().modifiers & ~shiftGiven_ & 0x0F) != 0)
+                return MouseRegs{in.ax, input_.mouse.buttons, ToVirtual(input_.mouse.col),
+                                 ToVirtual(input_.mouse.row)};
+            MouseSample s{};
+            const uint16_t bx = MousePolled(input_, hideCount_ == 0, s);
+            return MouseRegs{in.ax, bx, ToVirtual(s.col), ToVirtual(s.row)};
         }
         default:
             return in;

@@ -3,6 +3,7 @@
 #include "app/startup.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "pc/scripted.h"
 #include "scan/catalog.h"
@@ -71,8 +72,8 @@ struct OpenCase {
 
 class OpenFailure : public testing::TestWithParam<OpenCase> {};
 
-// The path is written exactly as typed, whatever bytes it holds; a directory
-// is no library either.
+// The path is written as typed, whatever printable bytes it holds (a lone
+// 0xE9 is no UTF-8 but is kept); a directory is no library either.
 TEST_P(OpenFailure, NamesThePathAsTyped) {
 #ifdef _WIN32
     if (GetParam().prefix == kNotOpenedUtf8)
@@ -90,6 +91,102 @@ INSTANTIATE_TEST_SUITE_P(StartUp, OpenFailure,
                          testing::Values(OpenCase{"cp866", kCp866Locale, kNotOpenedCp866},
                                          OpenCase{"utf8", kUtf8Locale, kNotOpenedUtf8}),
                          [](const auto& p) { return std::string(p.param.label); });
+
+// Inputs that cannot be measured are not opened: a pipe (the library fed on
+// standard input) and a FIFO that nobody writes to, which must not hold the
+// program at its open.
+TEST(StartUp, UnmeasurableInputsAreNotOpened) {
+    const std::string dir = TempDir("unmeasurable");
+    const std::string library = omf::BuildLibrary({{"ONE", {"_one"}, {}}}).bytes;
+    const std::string fifo = dir + "/fifo.lib";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        std::string path, input;
+    };
+    for (const Case& c : {Case{"/dev/stdin", library}, Case{fifo, ""}}) {
+        const RunResult r = RunBinary({c.path, "/ed"}, c.input, "", kCp866Locale);
+        EXPECT_EQ(r.out, kNotOpenedCp866 + c.path + "\n");
+        EXPECT_EQ(r.exitCode, 1) << c.path;
+    }
+}
+
+struct PathCase {
+    const char* label;
+    std::string typed;  // the part of the file name that matters
+    std::string cp866;  // how it is shown with a CP866 console
+    std::string utf8;   // and with a UTF-8 console
+};
+
+class ShownPath : public testing::TestWithParam<PathCase> {};
+
+// Control bytes in the typed path would act on the terminal: they are shown
+// as the viewer shows such bytes (their PC glyphs, or '?' without UTF-8),
+// and so is a C1 control character in UTF-8. Other bytes stay as typed.
+TEST_P(ShownPath, ControlBytesNeverReachTheTerminal) {
+    const std::string dir = TempDir("shown");
+    const PathCase& c = GetParam();
+    const std::string path = dir + "/[" + c.typed + "].lib";
+    struct Form {
+        const std::vector<std::string>& env;
+        const std::string& prefix;
+        const std::string& shown;
+    };
+    for (const Form& f : {Form{kCp866Locale, kNotOpenedCp866, c.cp866},
+                          Form{kUtf8Locale, kNotOpenedUtf8, c.utf8}}) {
+        const RunResult r = RunBinary({path}, "", "", f.env);
+        EXPECT_EQ(r.out, f.prefix + dir + "/[" + f.shown + "].lib\n") << f.env[0];
+        EXPECT_EQ(r.exitCode, 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StartUp, ShownPath,
+    testing::Values(
+        // ESC ] 0 ; x BEL: a window title set from the file name
+        PathCase{"osc", "\x1b]0;x\x07", "?]0;x?", "\u2190]0;x\u2022"},
+        PathCase{"csi", "\x1b[2J", "?[2J", "\u2190[2J"},
+        PathCase{"layout", "a\tb\nc\rd", "a?b?c?d", "a\u25CBb\u25D9c\u266Ad"},
+        PathCase{"del_and_soh", "\x7F\x01", "??", "\u2302\u263A"},
+        // U+009B, the one-character CSI of UTF-8: its two bytes as the PC shows them
+        PathCase{"c1",
+                 "\xC2\x9B"
+                 "1m",
+                 "\xC2\x9B"
+                 "1m",
+                 "\u252C\u042B"
+                 "1m"},
+        PathCase{"cyrillic", "\xD0\x96", "\xD0\x96", "\xD0\x96"}),
+    [](const auto& p) { return std::string(p.param.label); });
+
+struct LocaleCase {
+    const char* label;
+    std::vector<std::string> env;
+    bool utf8;
+};
+
+class NamedLocale : public testing::TestWithParam<LocaleCase> {};
+
+// A locale that is named but not installed (qq_QQ never is) still decides the
+// form by its name's codeset, read from LC_ALL, LC_CTYPE and LANG in turn;
+// an installed one decides by itself.
+TEST_P(NamedLocale, DecidesUtf8) {
+    const std::string path = TempDir("locale") + "/none.lib";
+    const RunResult r = RunBinary({path}, "", "", GetParam().env);
+    EXPECT_EQ(r.out, (GetParam().utf8 ? kNotOpenedUtf8 : kNotOpenedCp866) + path + "\n");
+    EXPECT_EQ(r.exitCode, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StartUp, NamedLocale,
+    testing::Values(
+        LocaleCase{"all", {"LC_ALL=qq_QQ.UTF-8"}, true},
+        LocaleCase{"lang", {"LC_ALL=", "LC_CTYPE=", "LANG=qq_QQ.utf8"}, true},
+        LocaleCase{"ctype_with_modifier", {"LC_ALL=", "LC_CTYPE=qq_QQ.UTF-8@euro", "LANG=C"}, true},
+        LocaleCase{"other_codeset", {"LC_ALL=", "LC_CTYPE=", "LANG=qq_QQ.ISO-8859-5"}, false},
+        LocaleCase{"no_codeset", {"LC_ALL=qq_QQ"}, false},
+        LocaleCase{"codeset_longer", {"LC_ALL=qq_QQ.UTF-88"}, false},
+        LocaleCase{"installed_first", {"LC_ALL=C", "LANG=qq_QQ.UTF-8"}, false}),
+    [](const auto& p) { return std::string(p.param.label); });
 
 TEST(StartUp, FilesShorterThan12BytesGetNoTable) {
     const std::string dir = TempDir("short");
@@ -128,7 +225,8 @@ TEST_P(Capacity, IsTheLengthOver12CappedAt16000) {
 INSTANTIATE_TEST_SUITE_P(StartUp, Capacity,
                          testing::Values(CapacityCase{24, 2}, CapacityCase{35, 2},
                                          CapacityCase{191999, 15999}, CapacityCase{192000, 16000},
-                                         CapacityCase{1000000, 16000}));
+                                         CapacityCase{1000000, 16000}),
+                         [](const auto& p) { return "length" + std::to_string(p.param.length); });
 
 TEST(StartUp, FileLengthLeavesTheStreamAtTheStart) {
     const std::string path = TempDir("length") + "/f.lib";
@@ -142,6 +240,7 @@ TEST(StartUp, FileLengthLeavesTheStreamAtTheStart) {
 }
 
 struct OptionCase {
+    const char* label;
     std::vector<std::string> args;  // after the path
     uint8_t showExtern, debugTrace;
 };
@@ -169,9 +268,12 @@ TEST_P(Options, LettersAnywhereInTheSecondArgument) {
     EXPECT_EQ(extTotal, GetParam().showExtern);  // the table itself is gone after quitting
 }
 
-INSTANTIATE_TEST_SUITE_P(StartUp, Options,
-                         testing::Values(OptionCase{{}, 0, 0}, OptionCase{{"/ed"}, 1, 1},
-                                         OptionCase{{"/DE"}, 1, 1}, OptionCase{{"ED"}, 1, 1},
-                                         OptionCase{{"xde"}, 1, 1}, OptionCase{{"-e"}, 1, 0},
-                                         OptionCase{{"/d"}, 0, 1}, OptionCase{{"/x"}, 0, 0},
-                                         OptionCase{{"/x", "/ed"}, 0, 0}));
+INSTANTIATE_TEST_SUITE_P(
+    StartUp, Options,
+    testing::Values(OptionCase{"none", {}, 0, 0}, OptionCase{"slashLower", {"/ed"}, 1, 1},
+                    OptionCase{"slashUpper", {"/DE"}, 1, 1}, OptionCase{"noSlash", {"ED"}, 1, 1},
+                    OptionCase{"otherLetterFirst", {"xde"}, 1, 1},
+                    OptionCase{"dashE", {"-e"}, 1, 0}, OptionCase{"slashD", {"/d"}, 0, 1},
+                    OptionCase{"unknownLetter", {"/x"}, 0, 0},
+                    OptionCase{"thirdArgumentIgnored", {"/x", "/ed"}, 0, 0}),
+    [](const auto& p) { return std::string(p.param.label); });

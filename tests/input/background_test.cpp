@@ -196,6 +196,7 @@ TEST(BlankScreen, EndsByKeyButtonOrAMoveToAnotherCell) {
         {"key", [](ScriptedMachine& s) { s.keys.push_back(0x1C0D); }, true},
         {"right button", [](ScriptedMachine& s) { s.buttons = 2; }, true},
         {"left button", [](ScriptedMachine& s) { s.buttons = 1; }, true},
+        {"a wheel driver's count in BH", [](ScriptedMachine& s) { s.buttons = 0xFF00; }, true},
         {"move to the next cell", [](ScriptedMachine& s) { s.mouseX = 88; }, true},
         {"move to the row below", [](ScriptedMachine& s) { s.mouseY = 48; }, true},
         {"move within the cell", [](ScriptedMachine& s) { s.mouseX = 87; }, false},

@@ -178,10 +178,12 @@ TEST_F(WaitEventTest, AfterMidnightAHeldShiftKeyArmsANewDeadline) {
 }
 
 TEST_F(WaitEventTest, OnlyTheLeftButtonAloneIsAClick) {
+    // A wheel driver's count in BH (0x0100, 0xFF01) is no click either.
     struct Case {
         uint16_t buttons;
         bool click;
-    } cases[] = {{1, true}, {2, false}, {3, false}, {4, false}, {5, false}};
+    } cases[] = {{1, true},  {2, false},      {3, false},     {4, false},
+                 {5, false}, {0x0100, false}, {0xFF01, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.buttons);
         ScriptedMachine& fresh = FreshMachine();

@@ -1,15 +1,16 @@
 #include "tests/lines/hand_catalogue.h"
 
-#include "tests/support/names.h"
-
 namespace {
 
 std::vector<const char*>& Pool(char kind) {
+    static std::deque<std::string> names;
     static std::vector<const char*> pub, ext;
     std::vector<const char*>& pool = kind == 'P' ? pub : ext;
     if (pool.empty())
-        for (int i = 0; i < kNameLimit; ++i)
-            pool.push_back(CatalogueName(kind + std::to_string(i)));
+        for (int i = 0; i < kNameLimit; ++i) {
+            names.push_back(kind + std::to_string(i));
+            pool.push_back(names.back().c_str());
+        }
     return pool;
 }
 
@@ -20,12 +21,17 @@ void HandCatalogue::Add(const std::string& name, uint32_t offset,
                         const std::vector<std::string>& exts) {
     auto keep = [this](const std::vector<std::string>& names) {
         lists.emplace_back();
-        for (const auto& n : names) lists.back().push_back(CatalogueName(n));
+        for (const auto& n : names) {
+            texts.push_back(n);
+            lists.back().push_back(texts.back().c_str());
+        }
         return lists.back().data();
     };
+    texts.push_back(name);
+    const char* stored = texts.back().c_str();
     OBJ o{};
     o.offset = offset;
-    o.name = CatalogueName(name);
+    o.name = stored;
     o.pubCount = static_cast<uint16_t>(pubs.size());
     o.pubList = keep(pubs);
     o.extCount = static_cast<uint16_t>(exts.size());
@@ -35,9 +41,10 @@ void HandCatalogue::Add(const std::string& name, uint32_t offset,
 
 void HandCatalogue::AddCounted(const std::string& name, uint32_t offset, uint16_t pubs,
                                uint16_t exts) {
+    texts.push_back(name);
     OBJ o{};
     o.offset = offset;
-    o.name = CatalogueName(name);
+    o.name = texts.back().c_str();
     o.pubCount = pubs;
     o.pubList = Pool('P').data();
     o.extCount = exts;

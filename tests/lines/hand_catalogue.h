@@ -20,6 +20,7 @@ struct HandCatalogue {
     // them) and objEnd. Call after FreshMachine().
     void Install(uint32_t end);
 
+    std::deque<std::string> texts;
     std::deque<std::vector<const char*>> lists;
     std::deque<OBJ> records;
     std::vector<OBJ*> table;

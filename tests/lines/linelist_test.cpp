@@ -250,6 +250,7 @@ TEST(LineList, NamesBeyondTheTestStayWithinTheTable) {
         EXPECT_EQ(lineCount, c.lines);
         ExpectListAgreesWithFlags();
         for (uint16_t m : c.folded) EXPECT_EQ(obj[m]->extShown + obj[m]->pubShown, 0) << m;
+        EXPECT_EQ(linesLeftOut, c.folded.empty() ? 0 : 1);
     }
 }
 
@@ -265,16 +266,20 @@ TEST(LineList, RebuildKeepsWithinTheTable) {
     RebuildLines();
     EXPECT_EQ(lineCount, 11u * 1025 + 1);
 
+    EXPECT_EQ(linesLeftOut, 0);
+
     obj[11]->extShown = 1;
     RebuildLines();
     EXPECT_EQ(lineCount, 11u * 1025 + 1);
     EXPECT_EQ(obj[11]->extShown, 0);
+    EXPECT_EQ(linesLeftOut, 1);
     ExpectListAgreesWithFlags();
 
     obj[11]->pubShown = 1;  // its one public name still fits
     RebuildLines();
     EXPECT_EQ(lineCount, 11u * 1025 + 2);
     EXPECT_EQ(obj[11]->pubShown, 1);
+    EXPECT_EQ(linesLeftOut, 0);
 
     obj[5]->extShown = 0;  // room made by folding another module
     obj[11]->pubShown = 0;

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <vector>
 
 #include "lines/linelist.h"
 #include "pc/scripted.h"
@@ -139,63 +138,6 @@ TEST_F(LineTexts, PaintLineBlanksColumnsOneTo78Only) {
     for (int col = 1; col <= 78; ++col) EXPECT_EQ(AttrAt(col, 5), AttrNormal) << col;
     EXPECT_EQ(ScreenRow(4), std::string(80, '#'));
     EXPECT_EQ(ScreenRow(6), std::string(80, '#'));
-}
-
-// The search passes over a line when LineMayHoldKey says its name cannot hold
-// the key; that must agree with the formatting's own test on every line:
-// the key at each position of the 16-byte steps, in either case, only after
-// the zero (where a heap block keeps bytes left over from its copy), only in
-// a class prefix that is not shown, and a key that no byte upper-cases to.
-// Where the quick test cannot read in steps it must never say no.
-TEST(LineText, SearchKeyTestAgreesWithTheFormatting) {
-    FreshMachine();
-    const std::string long64 = std::string(63, 'x') + "k";
-    const std::vector<std::string> names = {"k",
-                                            "abcdefgk",
-                                            "abcdefghk",
-                                            "abcdefghijklmnok",
-                                            "abcdefghijklmnopk",
-                                            long64,
-                                            "abc",
-                                            "ABCDEFGHIJKLMNOPQRSTUVWXYZ",
-                                            "@K@abc",
-                                            "@x@abK",
-                                            "_\x8A\xA0",
-                                            "12_9"};
-    HandCatalogue cat;
-    cat.Add("MODK.C", 0, names, {"_ext_k", "none"});
-    cat.Install(0x100);
-    // A name whose block holds the key after its zero, as a carved block may.
-    char* tail = const_cast<char*>(obj[0]->pubList[6]);  // "abc"
-    tail[4] = 'K';
-    tail[9] = 'k';
-    for (const bool externs : {false, true}) {
-        allPublics = externs ? 0 : 1;
-        allExterns = externs ? 1 : 0;
-        BuildLines();
-        ASSERT_EQ(lineCount, 1u + (externs ? 2 : names.size()));
-        for (const char key : {'K', 'X', '_', '\x8A', '9', 'Z', 'k', '@'}) {
-            for (const uint16_t classes : {0, 1}) {
-                showClass = classes;
-                SetFindKey(key);
-                for (uint32_t n = 1; n <= lineCount; ++n) {
-                    bool found = false;
-                    FormatLineUpperFind(n, found);
-                    // A name after a class prefix starts off the 16-byte
-                    // grid: the quick test may only say "maybe" there.
-                    const bool offGrid =
-                        classes == 0 && !externs && n >= 2 && names[n - 2][0] == '@';
-                    const bool may = LineMayHoldKey(n);
-                    if (offGrid)
-                        EXPECT_TRUE(may || !found) << "line " << n;
-                    else
-                        EXPECT_EQ(may, found)
-                            << "key " << int(key) << " class " << classes << " line " << n;
-                }
-            }
-        }
-    }
-    showClass = 0;
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ void ExpectKeys(const std::vector<KeyCase>& cases) {
 TEST(TermDecoderKeys, PlainBytes) {
     ExpectKeys({
         {"Enter as CR", "\r", {0x1C0D}},
-        {"Enter as LF", "\n", {0x1C0D}},
+        {"LF is Ctrl+J, not Enter", "\n", {0x240A}},
         {"Backspace as DEL", "\x7f", {0x0E08}},
         {"Backspace as BS", "\b", {0x0E08}},
         {"Tab", "\t", {0x0F09}},
@@ -169,14 +169,14 @@ TEST(TermDecoderKeys, AnswersAndBrokenSequencesAreNoKeys) {
     EXPECT_TRUE(in.kittySupported);
     EXPECT_TRUE(in.attributesAnswered);
     EXPECT_TRUE(in.statusAnswered);
-}
-
-TEST(TermDecoderKeys, CursorReportAwaitedIsNotF3) {
-    TermInput in;
-    in.cursorReportsAwaited = 1;
-    EXPECT_EQ(KeysOf(in, "\x1b[1;5R"), Keys{});
-    EXPECT_EQ(in.cursorReportsAwaited, 0);
-    EXPECT_EQ(KeysOf(in, "\x1b[1;5R"), Keys{0x6000});
+    // Focus reports: the last one says where the focus is.
+    EXPECT_FALSE(in.focusOut);
+    KeysOf(in, "\x1b[O");
+    EXPECT_TRUE(in.focusOut);
+    KeysOf(in, "\x1b[I");
+    EXPECT_FALSE(in.focusOut);
+    KeysOf(in, "\x1b[I\x1b[O");
+    EXPECT_TRUE(in.focusOut);
 }
 
 }  // namespace

@@ -28,6 +28,17 @@ TEST(TermDecoderKitty, KeysBecomeBiosCodes) {
         {"F1 F3 F5 and Alt+F3",
          "\x1b[P\x1b[13~\x1b[15~\x1b[13;3~",
          {0x3B00, 0x3D00, 0x3F00, 0x6A00}},
+        // F1 to F4 as kitty 0.26 and foot 1.13 send them with the flags pushed;
+        // CSI R is F3, never a cursor report (none is asked for).
+        {"F1-F4 bare", "\x1b[P\x1b[Q\x1b[R\x1b[S", {0x3B00, 0x3C00, 0x3D00, 0x3E00}},
+        {"F1-F4 with a press event",
+         "\x1b[1;1:1P\x1b[1;1:1Q\x1b[1;1:1R\x1b[1;1:1S",
+         {0x3B00, 0x3C00, 0x3D00, 0x3E00}},
+        {"F1-F4 released", "\x1b[1;1:3P\x1b[1;1:3Q\x1b[1;1:3R\x1b[1;1:3S", {}},
+        {"F3 with modifiers and events",
+         "\x1b[1;2R\x1b[1;3:1R\x1b[1;5:2R\x1b[1;1R",
+         {0x5600, 0x6A00, 0x6000, 0x3D00}},
+        {"Shift+F1 and Alt+F4 repeated", "\x1b[1;2:1P\x1b[1;3:2S", {0x5400, 0x6B00}},
         {"arrow with press event", "\x1b[1;1:1A", {0x4800}},
         {"repeat gives the key again", "\x1b[1;1:2B", {0x5000}},
         {"release gives nothing", "\x1b[97;1:3u\x1b[1;1:3A\x1b[21;1:3~", {}},

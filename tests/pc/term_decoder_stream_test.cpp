@@ -42,11 +42,27 @@ TEST(TermDecoderStream, SequenceCutByTheDelayIsDropped) {
 }
 
 TEST(TermDecoderStream, PasteEndSplitByAPauseStillEndsThePaste) {
+    // A pause far beyond the Esc delay, within the paste's own bound.
+    const uint64_t pause = 1000 + kPasteIdleMs - 1;
     TermInput in;
     FeedInput(in, "\x1b[200~ab\x1b[2", 11, 1000);
+    ExpireInput(in, pause, kTestEscDelay);
+    EXPECT_EQ(KeysOf(in, "01~\x1b[A", pause), (Keys{0x1E61, 0x3062, 0x4800}));
+}
+
+TEST(TermDecoderStream, PasteWithoutItsEndGivesTheKeyboardBack) {
+    TermInput in;
+    FeedInput(in, "\x1b[200~ab", 8, 1000);
+    EXPECT_EQ(InputDeadline(in, kTestEscDelay), 1000 + kPasteIdleMs);
+    FeedInput(in, "c\x1b[20", 5, 1500);  // more of the paste: its time starts again
+    EXPECT_EQ(InputDeadline(in, kTestEscDelay), 1500 + kPasteIdleMs);
+    ExpireInput(in, 1500 + kPasteIdleMs - 1, kTestEscDelay);
+    EXPECT_TRUE(in.pasting);
+    ExpireInput(in, 1500 + kPasteIdleMs, kTestEscDelay);
+    EXPECT_FALSE(in.pasting);
+    // The text pasted stays text; the broken end marker is no key; Esc quits again.
+    EXPECT_EQ(KeysOf(in, "\x1b", 3000), (Keys{0x1E61, 0x3062, 0x2E63, 0x011B}));
     EXPECT_EQ(InputDeadline(in, kTestEscDelay), UINT64_MAX);
-    ExpireInput(in, 5000, kTestEscDelay);
-    EXPECT_EQ(KeysOf(in, "01~\x1b[A", 6000), (Keys{0x1E61, 0x3062, 0x4800}));
 }
 
 TEST(TermDecoderStream, SplitReadsGiveTheSameKeys) {

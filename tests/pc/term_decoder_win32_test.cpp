@@ -3,6 +3,7 @@
 // records decoded as the sequences they form.
 #include <gtest/gtest.h>
 
+#include "pc/term/mousefeed.h"
 #include "term_decoder_util.h"
 
 namespace {
@@ -91,6 +92,7 @@ TEST(TermDecoderWin32, WrappedMouseReport) {
     EXPECT_EQ(press.buttons, 1);
     EXPECT_EQ(press.col, 4);
     EXPECT_EQ(press.row, 2);
+    EXPECT_EQ(PollMouse(in).buttons, 1);  // a press is seen by two polls
     EXPECT_EQ(PollMouse(in).buttons, 0);
 }
 

@@ -346,3 +346,24 @@ TEST(Render, NoControlBytesFromTheCells) {
     for (unsigned char c : rest) ASSERT_FALSE(c < 0x20 || c == 0x7F) << "byte " << int(c);
 }
 }  // namespace
+
+namespace {
+// The reset stands in an SGR of its own: mlterm drops the background of one
+// that begins 0;38;2;... and would paint the title row white.
+TEST(Render, ResetIsNeverJoinedToColours) {
+    for (const bool trueColour : {false, true}) {
+        RenderState st;
+        st.trueColour = trueColour;
+        const Video v = ViewerScreen(1);
+        const std::string first = RenderFrame(st, v.data(), kNoPointer, kNoPointer);
+        Video next = ViewerScreen(2);
+        std::memcpy(next.data(), v.data(), 160);
+        NoteScroll(st, 0x06, 1, 2, 23, 78);  // a scroll leaves the attribute unknown
+        const std::string scrolled = RenderFrame(st, next.data(), kNoPointer, kNoPointer);
+        for (const std::string* frame : {&first, &scrolled}) {
+            EXPECT_EQ(frame->find("\x1b[0;"), std::string::npos) << trueColour;
+            EXPECT_NE(frame->find("\x1b[m\x1b["), std::string::npos) << trueColour;
+        }
+    }
+}
+}  // namespace

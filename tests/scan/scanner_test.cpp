@@ -44,7 +44,8 @@ TEST_P(PageSize, ModulesOnPageBoundariesAreCatalogued) {
     EXPECT_EQ(recType, kLibEnd);
 }
 
-INSTANTIATE_TEST_SUITE_P(Scanner, PageSize, testing::Values(16, 512));
+INSTANTIATE_TEST_SUITE_P(Scanner, PageSize, testing::Values(16, 512),
+                         [](const auto& p) { return "page" + std::to_string(p.param); });
 
 TEST(Scanner, FillAtOddAndAlignedOffsetsMovesToTheNextMultipleOf16) {
     // A THEADR at 0 and a COMENT ending at 0x105; zero fill up to 0x120.
@@ -76,7 +77,8 @@ TEST_P(ModendGap, NextModuleIsFoundAtThePageBoundary) {
     EXPECT_EQ(objEnd, 0x20Bu);
 }
 
-INSTANTIATE_TEST_SUITE_P(Scanner, ModendGap, testing::Values(0, 1, 2, 3));
+INSTANTIATE_TEST_SUITE_P(Scanner, ModendGap, testing::Values(0, 1, 2, 3),
+                         [](const auto& p) { return "gap" + std::to_string(p.param); });
 
 class NameLength : public testing::TestWithParam<std::size_t> {};
 
@@ -93,7 +95,8 @@ TEST_P(NameLength, NamesAreCutAt64AndTheStreamStaysInStep) {
     EXPECT_EQ(Externs(0), (std::vector<std::string>{kept, "AFTER"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Scanner, NameLength, testing::Values(0, 1, 64, 65, 70, 255));
+INSTANTIATE_TEST_SUITE_P(Scanner, NameLength, testing::Values(0, 1, 64, 65, 70, 255),
+                         [](const auto& p) { return "length" + std::to_string(p.param); });
 
 struct PubdefForm {
     const char* label;

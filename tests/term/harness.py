@@ -209,6 +209,14 @@ os._exit(os.waitstatus_to_exitcode(status))
 """
 
 
+def stty_settings(fd):
+    """The terminal's settings as `stty -g` prints them (None without stty)."""
+    if shutil.which("stty") is None:
+        return None
+    return subprocess.run(["stty", "-g"], stdin=fd, stdout=subprocess.PIPE, check=True,
+                          timeout=10).stdout.decode().strip()
+
+
 def no_core_dumps():
     import resource
     resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
@@ -220,15 +228,19 @@ class Quorel:
     group of its own under a session leader, as a shell runs it)."""
 
     def __init__(self, argv, cols=80, rows=25, env=None, stdout=None, kitty=False,
-                 answer=True, controlling=True, job=False, cwd=None):
+                 answer=True, controlling=True, job=False, cwd=None, stty=False):
         self.master, self.slave = os.openpty()
         self._winsize(self.slave, cols, rows)
         self.before = termios.tcgetattr(self.slave)
+        self.stty_before = stty_settings(self.slave) if stty else None
         self.screen = Screen(cols, rows)
         self.kitty, self.answer = kitty, answer
         environment = dict(os.environ, TERM="xterm-256color", LC_ALL="C.UTF-8")
         environment.pop("COLORTERM", None)
         environment.pop("WT_SESSION", None)
+        # The keyboard of a desktop the tests run on is no input of theirs.
+        environment.pop("DISPLAY", None)
+        environment.pop("WINDOWID", None)
         environment.update(env or {})
         slave = self.slave
 
@@ -397,7 +409,7 @@ class Tmux:
             skip("tmux is not installed")
         Tmux.servers += 1
         self.sock = "quorel-test-%d-%d" % (os.getpid(), Tmux.servers)
-        command = "env TERM=screen-256color LC_ALL=C.UTF-8 %s; echo EXIT=$?; sleep 30" % \
+        command = "env -u DISPLAY -u WINDOWID TERM=screen-256color LC_ALL=C.UTF-8 %s; echo EXIT=$?; sleep 30" % \
             " ".join("'%s'" % a.replace("'", "'\\''") for a in argv)
         self.run("new-session", "-d", "-s", "q", "-x", str(cols), "-y", str(rows),
                  *(["-c", cwd] if cwd else []), command)

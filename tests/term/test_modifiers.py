@@ -1,6 +1,6 @@
 """Held modifiers: with the kitty keyboard protocol an Alt press shows the Alt
 bar and the Alt help and its release takes them away, and so does
-win32-input-mode; without either, the
+win32-input-mode; with or without them, the
 modifiers of a mouse report act on that click (Alt+click on slot 2 is
 Alt+F2, the detail view)."""
 from harness import Quorel, args, check
@@ -41,6 +41,21 @@ try:
     check(q.wait_exit(2.0) == 0, "exit code")
     problems = q.modes_restored()
     check(not problems, "; ".join(problems))
+finally:
+    q.close()
+
+# With the kitty protocol too a click report's own modifiers count: Alt went
+# down before the window had the focus, so no Alt press was reported.
+q = Quorel([binary, lib], kitty=True)
+try:
+    q.wait_text(24, MAIN_BAR)
+    q.wait_for(lambda s: "\x1b[>15u" in s.seen, what="kitty flags pushed")
+    before = q.screen.text(2)
+    q.click(12, 24, modifiers=8)
+    q.wait_for(lambda s: s.text(2) != before, what="the detail view (kitty)")
+    check(not any("More Info" in q.screen.text(r) for r in range(25)), "Alt+click gave F2")
+    q.send(b"\x1b[27u")
+    check(q.wait_exit(2.0) == 0, "exit code")
 finally:
     q.close()
 

@@ -88,7 +88,7 @@ TEST(ExportConfirm, ExistingFileReplacedOnlyOnYes) {
     const std::vector<Case> cases = {
         {"Y", 0x1559, true},           {"y", 0x1579, true},      {"Enter", 0x1C0D, true},
         {"N", 0x314E, false},          {"Esc", 0x011B, false},   {"Ctrl+Enter", 0x1C0A, false},
-        {"grey Enter", 0xE00D, false}, {"Alt+Y", 0x1500, false},
+        {"grey Enter", 0xE00D, false}, {"Alt+Y", 0x1500, false}, {"Ctrl+J", 0x240A, false},
     };
     const std::string libDir = TempDir("confirm-lib");
     for (const Operation& op : kOperations) {

@@ -169,6 +169,8 @@ TEST(ReportLibraries, ReportAndExportsAgreeWithTheLibrary) {
             fs::remove(name);
         }
         EXPECT_EQ(ReadFileBytes((fs::path("..") / file).string()), bytes);
+        FarFree(obj);  // as quitting does; the catalogue's blocks stay
+        obj = nullptr;
     }
 }
 

@@ -18,7 +18,6 @@
 #include "lines/linelist.h"
 #include "scan/catalog.h"
 #include "scan/scanner.h"
-#include "tests/support/names.h"
 
 struct ModuleSpec {
     std::string name;
@@ -29,6 +28,7 @@ struct ModuleSpec {
 // Fills obj, objCount, pubTotal and objEnd from the module descriptions and builds the
 // line list, all publics unfolded when `unfold` is set.
 inline void SetCatalogue(const std::vector<ModuleSpec>& modules, uint32_t end, bool unfold) {
+    static std::deque<std::string> texts;
     static std::deque<OBJ> records;
     static std::deque<std::vector<const char*>> lists;
     static std::vector<OBJ*> table;
@@ -36,11 +36,11 @@ inline void SetCatalogue(const std::vector<ModuleSpec>& modules, uint32_t end, b
     pubTotal = 0;
     for (const ModuleSpec& module : modules) {
         std::vector<const char*>& list = lists.emplace_back();
-        for (const std::string& p : module.publics) list.push_back(CatalogueName(p));
-        if (list.empty()) list.push_back(CatalogueName("No PUBLIC names"));
+        for (const std::string& p : module.publics) list.push_back(texts.emplace_back(p).c_str());
+        if (list.empty()) list.push_back("No PUBLIC names");
         OBJ& o = records.emplace_back();
         o.offset = module.offset;
-        o.name = CatalogueName(module.name);
+        o.name = texts.emplace_back(module.name).c_str();
         o.pubCount = static_cast<uint16_t>(list.size());
         o.pubList = list.data();
         pubTotal = static_cast<uint16_t>(pubTotal + o.pubCount);

@@ -6,6 +6,7 @@
 #include "lines/linetext.h"
 #include "pc/codepage.h"
 #include "scan/catalog.h"
+#include "tests/support/case_name.h"
 #include "tests/support/state.h"
 #include "tests/viewer/viewer_support.h"
 #include "viewer/viewer.h"
@@ -109,7 +110,7 @@ TEST_P(ViewerFoldNameLine, FoldsAndReturnsToTheModule) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ViewerFoldNameLine, testing::ValuesIn(kNameLines),
                          [](const testing::TestParamInfo<NameLineCase>& p) {
-                             return "Case" + std::to_string(p.index);
+                             return CaseName(p.param.what);
                          });
 
 // With the option E Enter cycles folded, publics, externals, folded.
@@ -265,5 +266,81 @@ TEST(ViewerModes, ClassAndDetailKeepTheWindow) {
                   })});
     EXPECT_EQ(r.exitCode, 0);
 }
+
+// Unfolding more names than the line table holds: the modules that do not fit
+// stay folded, and an error box over the new list says so until a key closes
+// it. A list that just fits says nothing.
+struct OverflowCase {
+    const char* what;
+    std::vector<int> pubs, exts;
+    std::vector<KeyCode> keys;
+    bool told;
+    uint32_t lines;
+};
+
+class ViewerOverflow : public testing::TestWithParam<OverflowCase> {};
+
+std::string BoxLine() {
+    return ScreenRow(9).substr(32, 27);
+}
+
+TEST_P(ViewerOverflow, ToldInAnErrorBox) {
+    const OverflowCase& c = GetParam();
+    const std::string path = WriteLibrary("overflow", NumberedModules(c.pubs, c.exts));
+    ScriptedMachine& m = FreshMachine();
+    const RunResult r = RunSteps(
+        m, {path, "/e"},
+        {Keys(c.keys,
+              [&] {
+                  EXPECT_EQ(lineCount, c.lines);
+                  EXPECT_EQ(BoxLine() == "Too many lines: some folded", c.told) << BoxLine();
+                  if (c.told) {
+                      EXPECT_EQ(ScreenRow(8).substr(32, 7), " Error ");
+                  }
+              }),
+         Keys({key::Home}, [&] {
+             EXPECT_EQ(lineCount, c.lines);
+             EXPECT_EQ(ScreenRow(9).find("Too many"), std::string::npos);
+         })});
+    EXPECT_EQ(r.exitCode, 0);
+}
+
+const std::vector<int> k11Full(11, 1024);
+
+std::vector<int> With(std::vector<int> v, int last) {
+    v.push_back(last);
+    return v;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ViewerOverflow,
+    testing::Values(
+        OverflowCase{"externals_of_twelve_modules",
+                     std::vector<int>(12, 1),
+                     With(k11Full, 1024),
+                     {key::AltF3},
+                     true,
+                     11 * 1025 + 1},
+        OverflowCase{"externals_that_just_fit",
+                     std::vector<int>(12, 1),
+                     With(k11Full, 1012),
+                     {key::AltF3},
+                     false,
+                     12288},
+        // 65 x 1024 publics wrap the 16-bit total past the start-up test
+        OverflowCase{"publics_past_a_wrapped_total",
+                     std::vector<int>(65, 1024),
+                     {},
+                     {key::F3},
+                     true,
+                     11 * 1025 + 54},
+        // after Alt+F3 and its box, the last module by Enter: publics fit, externals not
+        OverflowCase{"enter_on_the_last_module",
+                     std::vector<int>(12, 1),
+                     With(k11Full, 1024),
+                     {key::AltF3, key::Home, key::End, key::Enter, key::Enter},
+                     true,
+                     11 * 1025 + 1}),
+    [](const auto& p) { return std::string(p.param.what); });
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "lines/linelist.h"
 #include "pc/pc.h"
+#include "tests/support/case_name.h"
 #include "tests/support/state.h"
 #include "tests/viewer/viewer_support.h"
 #include "viewer/viewer.h"
@@ -88,7 +89,7 @@ TEST_P(ViewerMove, EndsAtItsPlace) {
 
 INSTANTIATE_TEST_SUITE_P(Keys, ViewerMove, testing::ValuesIn(kMoves),
                          [](const testing::TestParamInfo<MoveCase>& p) {
-                             return "Case" + std::to_string(p.index);
+                             return CaseName(p.param.what);
                          });
 
 // After PgDn from 74 with the cursor on row 10 the cursor row shows no line:

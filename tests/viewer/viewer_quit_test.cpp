@@ -26,6 +26,9 @@ TEST_P(ViewerQuit, LeavesABlankScreenAndExitCode0) {
         }
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, ViewerQuit, testing::Values(key::Esc, key::AltX, key::F10));
+INSTANTIATE_TEST_SUITE_P(
+    Keys, ViewerQuit, testing::Values(key::Esc, key::AltX, key::F10), [](const auto& p) {
+        return std::string(p.param == key::Esc ? "Esc" : p.param == key::AltX ? "AltX" : "F10");
+    });
 
 }  // namespace

@@ -13,21 +13,9 @@
 #include <string>
 #include <vector>
 
-namespace omf {
+#include "scan/omf_records.h"
 
-// Record types used here.
-inline constexpr uint8_t kTheadr = 0x80;
-inline constexpr uint8_t kComent = 0x88;
-inline constexpr uint8_t kModend = 0x8A;
-inline constexpr uint8_t kModend32 = 0x8B;
-inline constexpr uint8_t kExtdef = 0x8C;
-inline constexpr uint8_t kPubdef = 0x90;
-inline constexpr uint8_t kPubdef32 = 0x91;
-inline constexpr uint8_t kLnames = 0x96;
-inline constexpr uint8_t kSegdef = 0x98;
-inline constexpr uint8_t kLedata = 0xA0;
-inline constexpr uint8_t kLibHeader = 0xF0;
-inline constexpr uint8_t kLibEnd = 0xF1;
+namespace omf {
 
 // Little-endian fields.
 std::string Byte(uint8_t v);

@@ -1,0 +1,20 @@
+// The OMF record types, by their names in the OMF standard: what the scanner
+// tells apart and what the fixture writer (tools/omf) builds.
+#pragma once
+
+#include <cstdint>
+
+namespace omf {
+inline constexpr uint8_t kTheadr = 0x80;     // module header
+inline constexpr uint8_t kComent = 0x88;     // comment
+inline constexpr uint8_t kModend = 0x8A;     // module end, 16-bit form
+inline constexpr uint8_t kModend32 = 0x8B;   // module end, 32-bit form
+inline constexpr uint8_t kExtdef = 0x8C;     // external names
+inline constexpr uint8_t kPubdef = 0x90;     // public names, 16-bit form
+inline constexpr uint8_t kPubdef32 = 0x91;   // public names, 32-bit form
+inline constexpr uint8_t kLnames = 0x96;     // list of names
+inline constexpr uint8_t kSegdef = 0x98;     // segment definition
+inline constexpr uint8_t kLedata = 0xA0;     // data
+inline constexpr uint8_t kLibHeader = 0xF0;  // library header
+inline constexpr uint8_t kLibEnd = 0xF1;     // library end
+}  // namespace omf
