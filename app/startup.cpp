@@ -49,6 +49,10 @@ void ReadOptions(const char* letters) {
     }
 }
 
+#ifndef S_ISSOCK
+#define S_ISSOCK(mode) false  // Windows keeps no sockets among its files
+#endif
+
 // A pipe or a socket has no length to measure, and opening a FIFO that has
 // no writer would wait for good: neither is a library.
 bool NamesPipeOrSocket(const char* path) {

@@ -12,9 +12,8 @@ constexpr uint8_t kShiftSides = kLeftShift | kRightShift, kCtrlSides = kLeftCtrl
                   kAltSides = kLeftAlt | kRightAlt;
 
 // BIOS shift-flag bits.
-constexpr uint8_t kBiosRightShift = 0x01, kBiosLeftShift = 0x02, kBiosCtrl = 0x04,
-                  kBiosAlt = 0x08, kBiosScrollLock = 0x10, kBiosNumLock = 0x20,
-                  kBiosCapsLock = 0x40;
+constexpr uint8_t kBiosRightShift = 0x01, kBiosLeftShift = 0x02, kBiosCtrl = 0x04, kBiosAlt = 0x08,
+                  kBiosScrollLock = 0x10, kBiosNumLock = 0x20, kBiosCapsLock = 0x40;
 
 constexpr KeyCode kUpKey = 0x4800, kDownKey = 0x5000;
 constexpr int kMaxRepeat = 16;  // a record's repeat count is taken up to this
@@ -109,8 +108,8 @@ void FeedConsoleMouse(ConsoleInput& in, const ConsoleMouseEvent& event, bool poi
         if (pointerShown) {
             for (int i = 0; i < kWheelLines; ++i) PushKey(in, delta > 0 ? kUpKey : kDownKey);
         } else {
-            PushSample(in, ButtonSample{in.mouse.col, in.mouse.row, kWheelWakeButtons});
-            PushSample(in, in.mouse);
+            const int count = in.wheel + (delta > 0 ? -1 : 1);
+            in.wheel = static_cast<int8_t>(count < -127 ? -127 : count > 127 ? 127 : count);
         }
         return;
     }
@@ -136,12 +135,17 @@ uint8_t ConsoleShiftFlags(const ConsoleInput& in) {
 }
 
 ButtonSample PollConsoleMouse(ConsoleInput& in) {
-    if (in.samples.empty()) return in.mouse;
-    const ButtonSample s = in.samples.front();
-    in.samples.pop_front();
+    ButtonSample s = in.mouse;
+    if (!in.samples.empty()) {
+        s = in.samples.front();
+        in.samples.pop_front();
+    }
+    s.buttons = static_cast<uint16_t>(static_cast<uint8_t>(in.wheel) << 8 | (s.buttons & 0xFF));
+    in.wheel = 0;
     return s;
 }
 
 void ForgetButtonHistory(ConsoleInput& in) {
     in.samples.clear();
+    in.wheel = 0;
 }

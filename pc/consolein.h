@@ -30,17 +30,17 @@ struct ConsoleMouseEvent {
 };
 inline constexpr uint32_t kMouseWheeled = 0x0004;
 
-// What interrupt 33h function 3 reports: cell and BIOS button bits (1 left,
-// 2 right, 4 middle).
+// What interrupt 33h function 3 reports: the cell, and in BX the BIOS button
+// bits (1 left, 2 right, 4 middle) with, in BH, the wheel's count since the
+// last poll (positive towards the user), as wheel drivers report it.
 struct ButtonSample {
     uint16_t col, row;
     uint16_t buttons;
 };
 
-inline constexpr size_t kMaxConsoleKeys = 512;     // further keys are dropped
-inline constexpr size_t kMaxButtonSamples = 64;    // the oldest sample goes first
-inline constexpr int kWheelLines = 3;              // Up or Down keys per notch
-inline constexpr uint16_t kWheelWakeButtons = 4;   // a notch while the pointer is hidden
+inline constexpr size_t kMaxConsoleKeys = 512;   // further keys are dropped
+inline constexpr size_t kMaxButtonSamples = 64;  // the oldest sample goes first
+inline constexpr int kWheelLines = 3;            // Up or Down keys per notch
 
 struct ConsoleInput {
     std::deque<KeyCode> keys;          // decoded keys, oldest first
@@ -49,13 +49,15 @@ struct ConsoleInput {
     char16_t highSurrogate = 0;        // the first half of a UTF-16 pair
     std::deque<ButtonSample> samples;  // button changes no poll has seen yet
     ButtonSample mouse{};              // the state now
+    int8_t wheel = 0;                  // notches no poll has seen, while the pointer was hidden
     bool onScreen = false;             // the pointer is within the 80 x 25 cells
 };
 
 void FeedConsoleKey(ConsoleInput& in, const ConsoleKeyEvent& event);
 // `pointerShown`: the program waits for input with the pointer visible, the
-// only time a wheel notch stands for keys; otherwise a notch is one poll's
-// sample of kWheelWakeButtons, which ends the blanker and is no click.
+// only time a wheel notch stands for keys; otherwise notches are counted in
+// BH of the next poll, which ends the blanker as any mouse input does and is
+// no click.
 void FeedConsoleMouse(ConsoleInput& in, const ConsoleMouseEvent& event, bool pointerShown);
 // The window lost the focus: the modifier keys it held are let go.
 void ConsoleFocusLost(ConsoleInput& in);
@@ -63,8 +65,10 @@ void ConsoleFocusLost(ConsoleInput& in);
 // Interrupt 16h function 2: the shift flags.
 uint8_t ConsoleShiftFlags(const ConsoleInput& in);
 // Interrupt 33h function 3: the oldest sample no poll has seen (so a press
-// whose release came in the same batch is still seen), else the state now.
+// whose release came in the same batch is still seen), else the state now;
+// the wheel's count goes with it.
 ButtonSample PollConsoleMouse(ConsoleInput& in);
-// After the program read a key straight from the BIOS, only the buttons as
-// they are now count: the samples of the wait are forgotten.
+// After a wait that did not poll the mouse (a key read straight from the
+// BIOS, a loop of key checks), only the buttons as they are now count: the
+// samples and wheel notches of the wait are forgotten.
 void ForgetButtonHistory(ConsoleInput& in);

@@ -6,10 +6,9 @@
 #include <cstdint>
 
 // Bits of the control-key state.
-inline constexpr uint32_t kRightAltPressed = 0x01, kLeftAltPressed = 0x02,
-                          kRightCtrlPressed = 0x04, kLeftCtrlPressed = 0x08, kShiftPressed = 0x10,
-                          kNumLockOn = 0x20, kScrollLockOn = 0x40, kCapsLockOn = 0x80,
-                          kEnhancedKey = 0x100;
+inline constexpr uint32_t kRightAltPressed = 0x01, kLeftAltPressed = 0x02, kRightCtrlPressed = 0x04,
+                          kLeftCtrlPressed = 0x08, kShiftPressed = 0x10, kNumLockOn = 0x20,
+                          kScrollLockOn = 0x40, kCapsLockOn = 0x80, kEnhancedKey = 0x100;
 
 // The modifiers of a control-key state in kMod bits (pc/keymap.h).
 uint8_t RecordMods(uint32_t state);

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "pc/codepage.h"
-#include "pc/term/decoder_parts.h"
 #include "pc/keymap.h"
+#include "pc/term/decoder_parts.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // Windows Terminal's win32-input-mode: each key event as the console record
 // CSI Vk ; Sc ; Uc ; Kd ; Cs ; Rc _ (virtual key, scan code, UTF-16 unit,
 // key down, control-key state, repeat count).
-#include "pc/term/decoder_parts.h"
 #include "pc/keymap.h"
 #include "pc/keyrecord.h"
+#include "pc/term/decoder_parts.h"
 
 namespace {
 
@@ -60,8 +60,8 @@ void DecodeWin32Record(TermInput& in, const CsiSequence& seq, uint64_t nowMs) {
         }
         return;
     }
-    const ModifierKey modifier = RecordModifier(static_cast<uint16_t>(vk),
-                                                static_cast<uint16_t>(scan), state);
+    const ModifierKey modifier =
+        RecordModifier(static_cast<uint16_t>(vk), static_cast<uint16_t>(scan), state);
     if (modifier.modifier != 0) {
         ModifierKeyEvent(in, modifier, state, down);
         return;

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "pc/term/decoder_parts.h"
 #include "pc/keymap.h"
+#include "pc/term/decoder_parts.h"
 
 namespace {
 

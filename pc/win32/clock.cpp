@@ -17,8 +17,7 @@ DosTime LocalDosTime() {
     SYSTEMTIME now;
     GetLocalTime(&now);
     return DosTime{static_cast<uint8_t>(now.wHour), static_cast<uint8_t>(now.wMinute),
-                   static_cast<uint8_t>(now.wSecond),
-                   static_cast<uint8_t>(now.wMilliseconds / 10)};
+                   static_cast<uint8_t>(now.wSecond), static_cast<uint8_t>(now.wMilliseconds / 10)};
 }
 
 uint64_t SteadyMs() {

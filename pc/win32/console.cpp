@@ -93,7 +93,8 @@ private:
     bool valid_ = false;               // shown_ is what the console shows
     bool noticeShown_ = false;
     CHAR_INFO shown_[kRows][kCols] = {};
-    bool streak_ = false;  // KeyReady called with no other service since
+    bool streak_ = false;             // KeyReady called with no other service since
+    bool keyCheckSincePoll_ = false;  // KeyReady called since the last mouse poll
     uint64_t streakStart_ = 0;
     uint64_t streakLook_ = 0;
 };
@@ -193,8 +194,8 @@ void Console::ShowNotice() {
     FillConsoleOutputCharacterW(screen_, L' ', cells, COORD{0, 0}, &done);
     FillConsoleOutputAttribute(screen_, kBlankAttr, cells, COORD{0, 0}, &done);
     char text[64];
-    int length = std::snprintf(text, sizeof text, "quorel needs an 80x25 window (now %dx%d)",
-                               cols_, rows_);
+    int length =
+        std::snprintf(text, sizeof text, "quorel needs an 80x25 window (now %dx%d)", cols_, rows_);
     length = std::clamp(length, 0, std::max(cols_, 0));
     wchar_t wide[64];
     for (int i = 0; i < length; ++i) wide[i] = static_cast<wchar_t>(text[i]);
@@ -260,8 +261,7 @@ void Console::Present() {
     valid_ = true;
 }
 
-void Console::Scrolled(uint8_t function, uint8_t top, uint8_t left, uint8_t bottom,
-                       uint8_t right) {
+void Console::Scrolled(uint8_t function, uint8_t top, uint8_t left, uint8_t bottom, uint8_t right) {
     // The console's cells move as video memory did, so the next frame writes
     // only the rows that entered.
     streak_ = false;
@@ -311,12 +311,12 @@ void Console::Pump(DWORD timeoutMs) {
                 }
                 case MOUSE_EVENT: {
                     const MOUSE_EVENT_RECORD& m = r.Event.MouseEvent;
-                    FeedConsoleMouse(in_,
-                                     ConsoleMouseEvent{m.dwMousePosition.X - originX_,
-                                                       m.dwMousePosition.Y - originY_,
-                                                       m.dwButtonState, m.dwControlKeyState,
-                                                       m.dwEventFlags},
-                                     hideCount_ == 0);
+                    FeedConsoleMouse(
+                        in_,
+                        ConsoleMouseEvent{m.dwMousePosition.X - originX_,
+                                          m.dwMousePosition.Y - originY_, m.dwButtonState,
+                                          m.dwControlKeyState, m.dwEventFlags},
+                        hideCount_ == 0);
                     break;
                 }
                 case WINDOW_BUFFER_SIZE_EVENT:
@@ -366,6 +366,10 @@ bool Console::KeyReady() {
     streakLook_ = now;
     EnsureTaken();
     Look();
+    // Key checks with no mouse poll between: a loop that does not look at the
+    // mouse, whose clicks the PC's driver would not have kept.
+    if (keyCheckSincePoll_) ForgetButtonHistory(in_);
+    keyCheckSincePoll_ = true;
     if (in_.keys.empty() && now - streakStart_ > kKeyReadyStreakMs) Idle();
     return !in_.keys.empty();
 }
@@ -394,6 +398,7 @@ MouseRegs Console::Mouse(MouseRegs in) {
             EnsureTaken();
             Look();
             Idle();
+            keyCheckSincePoll_ = false;
             const ButtonSample s = PollConsoleMouse(in_);
             return MouseRegs{in.ax, s.buttons, ToVirtual(s.col), ToVirtual(s.row)};
         }

@@ -2,12 +2,12 @@
 // access, reparse points not followed) to tell what it is; the file index and
 // volume serial number tell the library; the new file is created with
 // CREATE_NEW beside the target, and MoveFileEx replaces the name itself.
+#include "pc/outfile.h"
+
 #include <io.h>
 #include <windows.h>
 
 #include <cstring>
-
-#include "pc/outfile.h"
 
 namespace {
 
@@ -29,19 +29,19 @@ bool SameFile(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMAT
 }
 
 NameKind Inspect(const char* name, FILE* library) {
-    const HANDLE h = CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                 nullptr, OPEN_EXISTING,
-                                 FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE h = CreateFileA(
+        name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+        FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? NameKind::None
-                                                                                : NameKind::Other;
+                                                                              : NameKind::Other;
     }
     BY_HANDLE_FILE_INFORMATION info{};
     const bool disk = GetFileType(h) == FILE_TYPE_DISK && GetFileInformationByHandle(h, &info);
     CloseHandle(h);
-    constexpr DWORD kNotAFile = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT |
-                                FILE_ATTRIBUTE_DEVICE;
+    constexpr DWORD kNotAFile =
+        FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
     if (!disk || (info.dwFileAttributes & kNotAFile) != 0) return NameKind::Other;
     if (library != nullptr) {
         const HANDLE lib = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(library)));
@@ -51,7 +51,7 @@ NameKind Inspect(const char* name, FILE* library) {
             return NameKind::Library;
     }
     return (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0 ? NameKind::ReadOnlyFile
-                                                                   : NameKind::File;
+                                                                  : NameKind::File;
 }
 
 unsigned outputSerial = 0;  // makes each new file's own name differ from the last

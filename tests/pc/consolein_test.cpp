@@ -10,8 +10,8 @@
 
 namespace {
 
-constexpr uint32_t kShift = 0x10, kLeftCtrl = 0x08, kRightAlt = 0x01, kLeftAlt = 0x02,
-                   kCaps = 0x80, kNum = 0x20;
+constexpr uint32_t kShift = 0x10, kLeftCtrl = 0x08, kRightAlt = 0x01, kLeftAlt = 0x02, kCaps = 0x80,
+                   kNum = 0x20;
 constexpr uint16_t kVkShift = 0x10, kVkControl = 0x11, kVkMenu = 0x12;
 
 ConsoleKeyEvent Key(uint16_t vk, uint16_t scan, char16_t unit, bool down, uint32_t state = 0,
@@ -140,12 +140,20 @@ TEST(ConsoleInput, RightAndMiddleButtonsKeepTheirBits) {
     EXPECT_EQ(PollConsoleMouse(in).buttons, 5);
 }
 
-TEST(ConsoleInput, AKeyReadStraightFromTheBiosForgetsTheClicksOfItsWait) {
+TEST(ConsoleInput, AWaitThatDidNotPollForgetsTheClicksAndNotchesOfTheWait) {
     ConsoleInput in;
     FeedConsoleMouse(in, Mouse(72, 24, 1), false);
     FeedConsoleMouse(in, Mouse(72, 24, 0), false);
+    FeedConsoleMouse(in, Mouse(72, 24, Wheel(-120), kMouseWheeled), false);
     ForgetButtonHistory(in);
     EXPECT_EQ(PollConsoleMouse(in).buttons, 0);
+}
+
+TEST(ConsoleInput, AButtonHeldThroughTheWaitStillCounts) {
+    ConsoleInput in;
+    FeedConsoleMouse(in, Mouse(72, 24, 1), false);
+    ForgetButtonHistory(in);
+    EXPECT_EQ(PollConsoleMouse(in).buttons, 1);
 }
 
 TEST(ConsoleInput, WheelNotches) {
@@ -154,15 +162,16 @@ TEST(ConsoleInput, WheelNotches) {
         int16_t delta;
         bool pointerShown;
         std::vector<KeyCode> keys;
-        std::vector<uint16_t> polls;  // buttons of the next polls
+        std::vector<uint16_t> polls;  // BX of the next polls
     } cases[] = {
         {"up while waiting", 120, true, {0x4800, 0x4800, 0x4800}, {0}},
         {"down while waiting", -120, true, {0x5000, 0x5000, 0x5000}, {0}},
-        {"in a popup or the blank: no keys, one poll that is no click",
+        {"down in a popup or the blank: no keys, a count in BH for one poll",
          -120,
          false,
          {},
-         {kWheelWakeButtons, 0, 0}},
+         {0x0100, 0}},
+        {"up there: a negative count", 120, false, {}, {0xFF00, 0}},
     };
     for (const Case& c : cases) {
         ConsoleInput in;

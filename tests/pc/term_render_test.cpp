@@ -24,7 +24,6 @@ constexpr uint32_t kVgaRgb[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA00
 
 using Video = std::array<uint8_t, kVideoBytes>;
 
-#ifdef QUOREL_HAVE_VTERM
 void Put(Video& v, int col, int row, const std::string& text, uint8_t attr) {
     for (size_t i = 0; i < text.size() && col + i < 80; ++i) {
         v[row * 160 + (col + i) * 2] = static_cast<uint8_t>(text[i]);
@@ -58,6 +57,7 @@ Video ViewerScreen(int first) {
     return v;
 }
 
+#ifdef QUOREL_HAVE_VTERM
 void SetRowAttr(Video& v, int row, int left, int right, uint8_t attr) {
     for (int c = left; c <= right; ++c) v[row * 160 + c * 2 + 1] = attr;
 }

@@ -2,6 +2,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+
 #include "tests/support/run.h"
 
 RunResult RunBinary(const std::vector<std::string>& args, const std::string& input,
@@ -25,8 +27,16 @@ RunResult RunBinary(const std::vector<std::string>& args, const std::string& inp
     close(inPipe[0]);
     close(outPipe[1]);
     if (!input.empty()) {
+        // A program that ends without reading its input would end this one
+        // by SIGPIPE; the write fails instead (the child keeps its own
+        // disposition, set before the fork).
+        struct sigaction ignore {
+        }, old{};
+        ignore.sa_handler = SIG_IGN;
+        sigaction(SIGPIPE, &ignore, &old);
         ssize_t ignored = write(inPipe[1], input.data(), input.size());
         (void)ignored;
+        sigaction(SIGPIPE, &old, nullptr);
     }
     close(inPipe[1]);
     RunResult result;

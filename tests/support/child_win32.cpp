@@ -67,9 +67,9 @@ RunResult RunBinary(const std::vector<std::string>& args, const std::string& inp
     startup.hStdOutput = outWrite;
     startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     PROCESS_INFORMATION child{};
-    const BOOL started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0,
-                                        environment.data(), cwd.empty() ? nullptr : cwd.c_str(),
-                                        &startup, &child);
+    const BOOL started =
+        CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, environment.data(),
+                       cwd.empty() ? nullptr : cwd.c_str(), &startup, &child);
     CloseHandle(inRead);
     CloseHandle(outWrite);
     if (!started) {
@@ -83,7 +83,8 @@ RunResult RunBinary(const std::vector<std::string>& args, const std::string& inp
     CloseHandle(inWrite);
     RunResult result;
     char buf[4096];
-    while (ReadFile(outRead, buf, sizeof buf, &done, nullptr) && done > 0) result.out.append(buf, done);
+    while (ReadFile(outRead, buf, sizeof buf, &done, nullptr) && done > 0)
+        result.out.append(buf, done);
     CloseHandle(outRead);
     std::string text;
     for (size_t i = 0; i < result.out.size(); ++i)
