@@ -136,10 +136,18 @@ uint8_t ConsoleShiftFlags(const ConsoleInput& in) {
 
 ButtonSample PollConsoleMouse(ConsoleInput& in) {
     ButtonSample s = in.mouse;
-    if (!in.samples.empty()) {
+    if (in.pressAgain) {
+        s = in.press;
+        in.pressAgain = false;
+    } else if (!in.samples.empty()) {
         s = in.samples.front();
         in.samples.pop_front();
+        if ((s.buttons & ~in.polledButtons) != 0) {
+            in.press = s;
+            in.pressAgain = true;
+        }
     }
+    in.polledButtons = s.buttons;
     s.buttons = static_cast<uint16_t>(static_cast<uint8_t>(in.wheel) << 8 | (s.buttons & 0xFF));
     in.wheel = 0;
     return s;
@@ -147,5 +155,6 @@ ButtonSample PollConsoleMouse(ConsoleInput& in) {
 
 void ForgetButtonHistory(ConsoleInput& in) {
     in.samples.clear();
+    in.pressAgain = false;
     in.wheel = 0;
 }

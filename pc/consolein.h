@@ -50,6 +50,9 @@ struct ConsoleInput {
     std::deque<ButtonSample> samples;  // button changes no poll has seen yet
     ButtonSample mouse{};              // the state now
     int8_t wheel = 0;                  // notches no poll has seen, while the pointer was hidden
+    uint16_t polledButtons = 0;        // the buttons the last poll reported
+    bool pressAgain = false;           // the last poll's fresh press goes to the next one too
+    ButtonSample press{};              // that press
     bool onScreen = false;             // the pointer is within the 80 x 25 cells
 };
 
@@ -66,7 +69,9 @@ void ConsoleFocusLost(ConsoleInput& in);
 uint8_t ConsoleShiftFlags(const ConsoleInput& in);
 // Interrupt 33h function 3: the oldest sample no poll has seen (so a press
 // whose release came in the same batch is still seen), else the state now;
-// the wheel's count goes with it.
+// the wheel's count goes with it. A queued press is seen by two polls, so a
+// click that ends the blanker still reads as held when the wait looks again,
+// as the PC's driver showed a button that was down for a moment.
 ButtonSample PollConsoleMouse(ConsoleInput& in);
 // After a wait that did not poll the mouse (a key read straight from the
 // BIOS, a loop of key checks), only the buttons as they are now count: the

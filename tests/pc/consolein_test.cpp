@@ -108,16 +108,31 @@ TEST(ConsoleInput, KeysFromDownRecordsOnly) {
     }
 }
 
-TEST(ConsoleInput, APressAndReleaseInOneBatchIsSeenByOnePoll) {
+// The blanker's poll sees the press and ends the blank; the wait's poll after
+// it must see the press too, or the click would not act.
+TEST(ConsoleInput, APressAndReleaseInOneBatchIsSeenByTwoPolls) {
     ConsoleInput in;
     FeedConsoleMouse(in, Mouse(12, 24, 1), true);
     FeedConsoleMouse(in, Mouse(12, 24, 0), true);
-    const ButtonSample press = PollConsoleMouse(in);
-    EXPECT_EQ(press.buttons, 1);
-    EXPECT_EQ(press.col, 12);
-    EXPECT_EQ(press.row, 24);
+    for (int poll = 0; poll < 2; ++poll) {
+        const ButtonSample press = PollConsoleMouse(in);
+        EXPECT_EQ(press.buttons, 1) << poll;
+        EXPECT_EQ(press.col, 12) << poll;
+        EXPECT_EQ(press.row, 24) << poll;
+    }
     EXPECT_EQ(PollConsoleMouse(in).buttons, 0);
     EXPECT_EQ(PollConsoleMouse(in).buttons, 0);
+}
+
+TEST(ConsoleInput, TwoClicksInOneBatchAreTwoPresses) {
+    ConsoleInput in;
+    for (int click = 0; click < 2; ++click) {
+        FeedConsoleMouse(in, Mouse(3, 24, 1), true);
+        FeedConsoleMouse(in, Mouse(3, 24, 0), true);
+    }
+    std::vector<uint16_t> polls;
+    for (int poll = 0; poll < 7; ++poll) polls.push_back(PollConsoleMouse(in).buttons);
+    EXPECT_EQ(polls, (std::vector<uint16_t>{1, 1, 0, 1, 1, 0, 0}));
 }
 
 TEST(ConsoleInput, ButtonsOutsideTheScreenAreNoClick) {
@@ -135,6 +150,7 @@ TEST(ConsoleInput, ButtonsOutsideTheScreenAreNoClick) {
 TEST(ConsoleInput, RightAndMiddleButtonsKeepTheirBits) {
     ConsoleInput in;
     FeedConsoleMouse(in, Mouse(0, 0, 0x2), true);
+    EXPECT_EQ(PollConsoleMouse(in).buttons, 2);
     EXPECT_EQ(PollConsoleMouse(in).buttons, 2);
     FeedConsoleMouse(in, Mouse(0, 0, 0x4 | 0x1), true);
     EXPECT_EQ(PollConsoleMouse(in).buttons, 5);

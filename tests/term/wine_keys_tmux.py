@@ -1,7 +1,9 @@
 """quorel.exe on the Windows console that Wine gives a terminal, in tmux: Wine
 turns the pane's keys into console input records (F1 as virtual key 0x70,
 scan code 0x3B, down then up), so the first frame, every key of the viewer's
-table (keys.py), the files of F4 and F9 and the quit keys are checked there.
+table (keys.py), the files of F4 and F9, the quit keys with the user's
+console given back, and the notice of a console smaller than 80x25 are
+checked there.
 
 The keys are sent as an xterm sends them. Wine's console takes an Esc byte as the start of a sequence and waits for the
 rest, so a lone Esc reaches the program only with the next key, and it reads
@@ -50,8 +52,10 @@ class Pane:
         self.t.wait_for(lambda lines: len(lines) >= 25 and test(lines[:25]), what, timeout=15)
 
     def quit_check(self, what):
-        self.t.wait_for(lambda lines: any("EXIT=0" in x for x in lines), what + ": exit code 0",
-                        timeout=15)
+        # The user's screen buffer is active again: the viewer's rows are gone.
+        self.t.wait_for(lambda lines: any("EXIT=0" in x for x in lines) and
+                        not any("Vellumark" in x for x in lines),
+                        what + ": exit code 0 and the console as it was", timeout=15)
 
     def close(self):
         self.t.close()
@@ -63,3 +67,17 @@ INSTEAD = {"Esc": "Enter", "Alt+F2 (Esc prefix)": "Alt+F2 (CSI modifier)"}
 steps = [([INSTEAD.get(k, k) for k in ks], text, effect) for ks, text, effect in keys.STEPS]
 keys.run(Pane, exe, launcher=[wine_run], tool=[wine_run, mklib_exe], steps=steps,
          quit_keys=["Alt+X", "F10"])
+
+# A console smaller than 80x25 shows the notice in its place; the keys still work.
+where, name = keys.make_library(exe, [wine_run, mklib_exe])
+small = Tmux([wine_run, exe, name], cols=70, rows=20, cwd=where)
+try:
+    small.wait_for(lambda lines: any("quorel needs an 80x25 window (now 70x20)" in x
+                                     for x in lines), "the notice", timeout=15)
+    small.send_keys("F10")
+    small.wait_for(lambda lines: any("EXIT=0" in x for x in lines), "F10: exit code 0",
+                   timeout=15)
+finally:
+    small.close()
+    shutil.rmtree(where, ignore_errors=True)
+print("ok")
