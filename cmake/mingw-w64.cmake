@@ -18,7 +18,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # No DLLs beside the program: the C and C++ runtimes and winpthread linked in.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
-# The tests run under Wine, in a prefix of the build's own (cmake/wine-run).
+# The tests run under Wine, in a prefix of the build's own (cmake/wine-run);
+# -DQUOREL_WINE=OFF builds them without running them.
 find_program(QUOREL_WINE NAMES wine64 HINTS /usr/lib/wine)
 if(QUOREL_WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR
