@@ -1,13 +1,16 @@
 // The system's code paths on the scripted machine, each measured next to a
 // baseline that does the least the path could do (one plain read of the
 // library, one fwrite of the report's bytes), and the ratio of the two.
+// These are figures for finding where time goes, not targets: the targets
+// are what a user sees, measured on the whole process by bench_pty.py.
 //
 //   bench_core [Google Benchmark flags]
 //
 // The repetitions of all benchmarks run in a random interleaved order, so
 // that a burst of load on the shared machine falls on paths and baselines
 // alike instead of on one benchmark's run (--benchmark_enable_random_
-// interleaving=false turns that off). After the table, one line per target: "ratio X.XX <= N: ok" or "MISSED".
+// interleaving=false turns that off). After the table, one line per ratio.
+// Exits with 1 only when a figure could not be measured.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -159,13 +162,15 @@ void BM_ScanCatalogue(benchmark::State& state, const char* name, bool externs) {
     }
 }
 
-// The catalogue of the 12287-line library, with every public unfolded.
+// The catalogue of the largest library, with every public unfolded: 12287
+// lines, as the whole-process benchmark searches and reports them.
 void LoadLines() {
-    const std::string path = Path("lines.lib");
+    const std::string path = Path("largest.lib");
     if (loaded != path) {
         FreeCatalogue();
         Scan(path, false);  // the library stays open, as in the viewer
         loaded = path;
+        libPath = loaded.c_str();  // the report is named after it, long after this call
     }
     allPublics = 1;
     allExterns = 0;
@@ -200,7 +205,7 @@ bool CopyFile(const std::string& from, const std::string& to) {
 }
 
 std::string ReportPath() {
-    return Path("lines.rep");
+    return Path("largest.rep");
 }
 
 // The baseline of the line paths: the report's bytes written with one fwrite.
@@ -246,7 +251,7 @@ void BM_FormatEveryLine(benchmark::State& state) {
 
 void BM_SearchNoHit(benchmark::State& state) {
     LoadLines();
-    std::strcpy(searchText, "QZQZQZ");
+    std::strcpy(searchText, "ZQZQZQ");  // no name holds a Q
     searchLength = static_cast<uint16_t>(std::strlen(searchText));
     machine->ticksPerPoll = 0;  // no key arrives during the search itself
     for (auto _ : state) {
@@ -289,17 +294,15 @@ public:
 };
 
 bool PrintRatio(const RatioReporter& rep, const char* label, const std::string& path,
-                const std::string& base, double limit) {
+                const std::string& base) {
     const auto p = rep.seconds.find(path), b = rep.seconds.find(base);
     if (p == rep.seconds.end() || b == rep.seconds.end()) {
         std::printf("%-44s not measured\n", label);
         return false;
     }
-    const double ratio = p->second / b->second;
-    const bool ok = ratio <= limit;
-    std::printf("%-44s %9.1f us / %9.1f us  ratio %.2f <= %g: %s\n", label, p->second * 1e6,
-                b->second * 1e6, ratio, limit, ok ? "ok" : "MISSED");
-    return ok;
+    std::printf("%-44s %9.1f us / %9.1f us  ratio %.2f\n", label, p->second * 1e6, b->second * 1e6,
+                p->second / b->second);
+    return true;
 }
 
 // The floor of a scan as a ratio to the read: (read + walk) / read.
@@ -322,7 +325,7 @@ int main(int argc, char** argv) {
     dir = pattern;
     if (!bench::WriteLibrary(Path("real.lib"), bench::RealWorldLibrary()) ||
         !bench::WriteLibrary(Path("full.lib"), bench::FullTableLibrary()) ||
-        !bench::WriteLibrary(Path("lines.lib"), bench::LinesLibrary())) {
+        !bench::WriteLibrary(Path("largest.lib"), bench::LargestLibrary())) {
         std::fprintf(stderr, "bench_core: cannot write the libraries into %s\n", dir.c_str());
         return 1;
     }
@@ -363,6 +366,9 @@ int main(int argc, char** argv) {
     reg("ReadFile/full", [](benchmark::State& s) { BM_ReadFile(s, "full.lib"); });
     reg("ScanCatalogue/full/e", [](benchmark::State& s) { BM_ScanCatalogue(s, "full.lib", true); });
     reg("WalkRecords/full", [](benchmark::State& s) { BM_WalkRecords(s, "full.lib"); });
+    reg("ReadFile/largest", [](benchmark::State& s) { BM_ReadFile(s, "largest.lib"); });
+    reg("ScanCatalogue/largest/e",
+        [](benchmark::State& s) { BM_ScanCatalogue(s, "largest.lib", true); });
 
     // Interleaving first, so that a flag given on the command line wins.
     std::vector<char*> args(argv, argv + argc);
@@ -376,20 +382,21 @@ int main(int argc, char** argv) {
     if (libFile != nullptr) std::fclose(libFile);
     libFile = nullptr;
 
-    std::printf("\nTargets (median real time per iteration, path / baseline):\n");
+    std::printf("\nFigures (median real time per iteration, path / baseline; no targets):\n");
     bool all = true;
     all &= PrintRatio(reporter, "scan+catalogue /e, 1200 modules vs fread", "ScanCatalogue/real/e",
-                      "ReadFile/real", 3);
+                      "ReadFile/real");
     all &= PrintRatio(reporter, "scan+catalogue, 1200 modules vs fread", "ScanCatalogue/real",
-                      "ReadFile/real", 3);
+                      "ReadFile/real");
     all &= PrintRatio(reporter, "scan+catalogue /e, 16000 modules vs fread", "ScanCatalogue/full/e",
-                      "ReadFile/full", 3);
+                      "ReadFile/full");
+    all &= PrintRatio(reporter, "scan+catalogue /e, largest.lib vs fread",
+                      "ScanCatalogue/largest/e", "ReadFile/largest");
     for (const char* path : {"BuildLines/12287", "RebuildLines/12287", "FormatLine/12287",
                              "SearchLines/12287/nohit", "WriteReport/12287"}) {
         const std::string label = std::string(path) + " vs fwrite";
-        all &= PrintRatio(reporter, label.c_str(), path, "FwriteReport/12287", 2);
+        all &= PrintRatio(reporter, label.c_str(), path, "FwriteReport/12287");
     }
-    std::printf("%s\n", all ? "all targets ok" : "some targets MISSED");
     std::printf(
         "\nThe floor under the scan's ratio (no target): one read, then the\n"
         "records stepped through in memory with nothing stored:\n");
@@ -397,11 +404,11 @@ int main(int argc, char** argv) {
     PrintFloor(reporter, "16000 modules", "ReadFile/full", "WalkRecords/full");
     if (haveMaths) {
         std::printf("\nA real library, for comparison (no target):\n");
-        PrintRatio(reporter, "scan+catalogue /e, maths.lib vs fread", "ScanCatalogue/maths/e",
-                   "ReadFile/maths", 3);
+        all &= PrintRatio(reporter, "scan+catalogue /e, maths.lib vs fread",
+                          "ScanCatalogue/maths/e", "ReadFile/maths");
     }
 
-    for (const char* name : {"real.lib", "full.lib", "lines.lib", "lines.rep", "maths.lib"})
+    for (const char* name : {"real.lib", "full.lib", "largest.lib", "largest.rep", "maths.lib"})
         unlink(Path(name).c_str());
     rmdir(dir.c_str());
     return all ? 0 : 1;

@@ -1,22 +1,25 @@
 #!/usr/bin/env python3
-"""Whole-process benchmark: runs the built quorel on an 80x25 pseudo-terminal
-and measures what the terminal sees.
+"""Whole-process benchmark: runs the built quorel on an 80x25 pseudo-terminal,
+measures what the terminal sees, and holds it against the targets a user
+notices.
 
   bench_pty.py --quorel build/quorel --mklib build/bench/bench_mklib
                [--readfile build/bench/bench_readfile] [--core build/bench/bench_core]
-               [--idle SECONDS]
+               [--idle SECONDS] [--starts N] [--keys N] [--runs N]
 
-With --core, the in-process benchmark program runs first, so one command
-gives every figure.
+With --core, the in-process benchmark program runs first and prints its
+figures (no targets), so one command gives everything.
 
 A frame is the bytes between CSI ? 2026 h and CSI ? 2026 l (synchronized
 output); the program sends one whenever it looks for input and the screen
-has changed. Prints each figure and, per target, "ok" or "MISSED".
+has changed. Every target is printed with its figure and "ok" or "MISSED";
+the exit status is 1 when any is missed, and the missed ones are named last.
 """
 import argparse
 import fcntl
 import os
 import pty
+import re
 import select
 import shutil
 import signal
@@ -40,8 +43,23 @@ KEY_PGUP = b"\x1b[5~"
 KEY_HOME = b"\x1b[H"
 KEY_F3 = b"\x1bOR"
 KEY_F7 = b"\x1b[18~"
+KEY_F9 = b"\x1b[20~"
 KEY_F10 = b"\x1b[21~"
 KEY_ENTER = b"\r"
+
+# The largest library the viewer opens and shows in full (bench/shapes.h):
+# with every public unfolded it lists this many lines.
+LARGEST = "largest.lib"
+LARGEST_LINES = 12287
+NO_HIT_TEXT = b"zqzqzq"  # no name of it holds a Q
+WINDOW_ROWS = 21  # rows 2 to 22 show lines
+CURSOR_TO = re.compile(rb"\x1b\[(\d+);\d+H")  # a frame's moves, rows counted from 1
+
+
+def draws_list(frame):
+    """Whether a frame draws in the list window: what a cursor key changes,
+    and a clock tick, on row 0, does not."""
+    return any(3 <= int(row) <= 23 for row in CURSOR_TO.findall(frame))
 
 
 def spawn(argv, env):
@@ -64,7 +82,6 @@ class Session:
         argv = [quorel, library] + ([options] if options else [])
         self.pid, self.fd = spawn(argv, env)
         self.pending = b""  # bytes read and not yet taken as frames
-        self.total = 0
 
     def _answer(self, data):
         # A terminal answers the device attributes and status requests.
@@ -83,7 +100,6 @@ class Session:
             data = b""
         if not data:
             raise EOFError
-        self.total += len(data)
         self._answer(data)
         self.pending += data
         return True
@@ -103,19 +119,41 @@ class Session:
             if left <= 0 or not self.read_some(left):
                 return None, None
 
+    def frame_holding(self, text, timeout=10.0):
+        """Waits for the frame that holds `text`; returns (frame, time)."""
+        while True:
+            frame, t = self.next_frame(timeout)
+            if frame is None or text in frame:
+                return frame, t
+
     def drain(self, quiet=0.05):
         """Reads until nothing comes for `quiet` seconds; drops it all."""
         while self.read_some(quiet):
             pass
         self.pending = b""
 
-    def key(self, code):
-        """Writes one key; returns (frame bytes, seconds to its last byte)."""
+    def key(self, code, answers=draws_list):
+        """Writes one key; returns (the bytes of the first frame that
+        `answers` it, seconds to that frame's last byte). What came before the
+        key is dropped first, and a frame that does not answer it (a clock
+        tick) is passed over."""
+        while self.read_some(0):
+            pass
         self.pending = b""
         t0 = time.perf_counter()
         os.write(self.fd, code)
-        frame, t1 = self.next_frame()
-        return frame, (t1 - t0) if t1 is not None else None
+        while True:
+            frame, t1 = self.next_frame()
+            if frame is None:
+                return None, None
+            if answers(frame):
+                return frame, t1 - t0
+
+    def press(self, code):
+        """Writes a key that sets up a measure, and drops whatever it draws
+        (it may draw nothing: Home on the first line)."""
+        os.write(self.fd, code)
+        self.drain()
 
     def cpu_seconds(self):
         with open(f"/proc/{self.pid}/stat") as f:
@@ -140,6 +178,25 @@ class Session:
                 os.kill(self.pid, signal.SIGKILL)
                 os.waitpid(self.pid, 0)
             os.close(self.fd)
+
+
+class Verdicts:
+    """Each target's figure against its limit; remembers the missed ones."""
+
+    def __init__(self):
+        self.missed = []
+
+    def check(self, label, value, limit, unit, fmt="{:.2f}"):
+        ok = value is not None and value <= limit
+        shown = fmt.format(value) if value is not None else "none"
+        print(f"{label:<50} {shown:>9} {unit:<6} <= {limit:<6} {'ok' if ok else 'MISSED'}",
+              flush=True)
+        if not ok:
+            self.missed.append(label)
+
+    @staticmethod
+    def figure(label, text):
+        print(f"{label:<50} {text}", flush=True)
 
 
 def time_plain_read(readfile, library, env):
@@ -170,53 +227,180 @@ def time_first_frame(quorel, library, options, env):
     try:
         frame, t = s.next_frame(timeout=30)
         if frame is None:
-            raise RuntimeError("no first frame")
+            raise RuntimeError(f"no first frame from {library}")
         return t - s.start
     finally:
         s.quit()
 
 
-def median_bytes(session, keys, count):
-    sizes = []
-    for _ in range(count):
-        for k in keys[:-1]:
-            session.key(k)
-        frame, _ = session.key(keys[-1])
-        sizes.append(len(frame) if frame is not None else 0)
-    return statistics.median(sizes), sizes
+def measure_start(args, env, v):
+    """Start to the last byte of the first frame against a plain read; the
+    two alternate so that both see the same machine."""
+    reads, starts = [], []
+    for _ in range(args.starts):
+        reads.append(time_plain_read(args.readfile, LARGEST, env))
+        starts.append(time_first_frame(args.quorel, LARGEST, "/e", env))
+    r, q = statistics.median(reads), statistics.median(starts)
+    v.figure("start to first frame, largest.lib /e",
+             f"{q * 1e3:.2f} ms; open+read+close process {r * 1e3:.2f} ms "
+             f"(medians of {args.starts})")
+    v.check("start to first frame / plain-read process", q / r, 1.5, "ratio")
 
 
-class Verdicts:
-    def __init__(self):
-        self.all_ok = True
+def key_kind(s, keys, count):
+    """Sends the keys in turn, `count` in all, a pause between them; returns
+    the median bytes and the median and largest seconds to each frame."""
+    sizes, times = [], []
+    for i in range(count):
+        frame, dt = s.key(keys[i % len(keys)])
+        if frame is None:
+            raise RuntimeError("a key gave no frame")
+        sizes.append(len(frame))
+        times.append(dt)
+        time.sleep(0.01)
+    return statistics.median(sizes), statistics.median(times), max(times)
 
-    def check(self, label, value, limit, unit, fmt="{:.2f}"):
-        ok = value <= limit
-        self.all_ok &= ok
-        print(f"{label:<52} {fmt.format(value):>9} {unit:<6} <= {limit:<6} {'ok' if ok else 'MISSED'}")
+
+def measure_keys(s, args, v):
+    """Bytes and time of each kind of key, on the list of 12287 lines: a
+    cursor move inside the window, a one-line scroll at its edge, a page,
+    and the unfolding of every module."""
+    n = args.keys + args.keys % 2  # even, so that F3 ends unfolded as it began
+    s.press(KEY_HOME)
+    move = key_kind(s, [KEY_DOWN, KEY_UP], n)
+    for _ in range(WINDOW_ROWS - 1):  # the cursor to the bottom row
+        s.press(KEY_DOWN)
+    scroll = key_kind(s, [KEY_DOWN], n)
+    s.press(KEY_HOME)
+    page = key_kind(s, [KEY_PGDN], min(n, LARGEST_LINES // WINDOW_ROWS - 1))
+    s.press(KEY_HOME)
+    fold = key_kind(s, [KEY_F3], n)
+    s.drain(0.2)
+    for label, (size, med, top) in (("cursor move", move), ("one-line scroll", scroll),
+                                    ("page (PgDn)", page), ("unfold all (F3)", fold)):
+        v.figure(f"{label}: slowest key of {n}", f"{top * 1e3:.3f} ms; "
+                 f"median frame {size:.0f} bytes")
+    v.check("bytes for a cursor move inside the window", move[0], 256, "bytes", "{:.0f}")
+    v.check("bytes for a one-line scroll at the edge", scroll[0], 2048, "bytes", "{:.0f}")
+    v.check("bytes for a page (PgDn)", page[0], 6144, "bytes", "{:.0f}")
+    for label, kind in (("cursor move", move), ("one-line scroll", scroll),
+                        ("page (PgDn)", page), ("unfold all (F3)", fold)):
+        v.check(f"key to frame, {label}, median", kind[1] * 1e3, 1, "ms", "{:.3f}")
+
+
+def measure_search(s, args, v):
+    """Enter in the search box to the last byte of the "Not found" box, the
+    search running over all 12287 lines from the first."""
+    times = []
+    for i in range(args.runs):
+        s.press(KEY_HOME)
+        s.press(KEY_F7)
+        if i == 0:  # later prompts offer the last text
+            s.press(NO_HIT_TEXT)
+        s.pending = b""
+        t0 = time.perf_counter()
+        os.write(s.fd, KEY_ENTER)
+        frame, t1 = s.frame_holding(b"Not found")
+        if frame is None:
+            raise RuntimeError("the search showed no \"Not found\"")
+        times.append(t1 - t0)
+        s.press(KEY_ENTER)  # dismisses the box
+    v.check(f"search of {LARGEST_LINES} lines, no hit, median of {args.runs}",
+            statistics.median(times) * 1e3, 20, "ms", "{:.2f}")
+
+
+def measure_report(s, args, v):
+    """F9 to the viewer's next frame. The report leaves the screen as it was,
+    so it sends no frame of its own: a cursor key goes right behind F9, and
+    its frame comes once the report is written; the file must then be
+    whole."""
+    report = os.path.splitext(LARGEST)[0] + ".rep"
+
+    def remove():
+        if os.path.exists(report):
+            os.unlink(report)
+
+    def size():
+        return os.path.getsize(report) if os.path.exists(report) else 0
+
+    remove()
+    s.press(KEY_F9)  # untimed: the size every timed report must reach
+    whole = size()
+    with open(report, "rb") as f:
+        lines = f.read().count(b"\r\n")
+    if lines != LARGEST_LINES:
+        raise RuntimeError(f"the report holds {lines} lines, not {LARGEST_LINES}")
+    times = []
+    for i in range(args.runs):
+        remove()
+        frame, dt = s.key(KEY_F9 + (KEY_DOWN if i % 2 == 0 else KEY_UP))
+        if frame is None:
+            raise RuntimeError("no frame after the report")
+        if size() != whole:
+            raise RuntimeError("the cursor key's frame came before the report was whole")
+        times.append(dt)
+    remove()
+    v.check(f"report of {LARGEST_LINES} lines, median of {args.runs}",
+            statistics.median(times) * 1e3, 20, "ms", "{:.2f}")
+
+
+def measure_idle(s, args, v):
+    """Idle with the clock running: a frame a second, and almost no CPU."""
+    s.drain(0.2)
+    clock = []
+    c0, t0 = s.cpu_seconds(), time.perf_counter()
+    end = t0 + args.idle
+    while time.perf_counter() < end:
+        frame, _ = s.next_frame(timeout=max(0.01, end - time.perf_counter()))
+        if frame is not None:
+            clock.append(len(frame))
+    c1, t1 = s.cpu_seconds(), time.perf_counter()
+    v.figure(f"idle {t1 - t0:.1f} s", f"{len(clock)} clock frames, CPU {c1 - c0:.3f} s")
+    v.check("bytes for one clock update", statistics.median(clock) if clock else None, 64,
+            "bytes", "{:.0f}")
+    v.check("CPU while idle with the clock running", (c1 - c0) / (t1 - t0) * 100, 1, "%core",
+            "{:.2f}")
+
+
+def measure_session(args, env, v):
+    s = Session(args.quorel, LARGEST, "/e", env)
+    try:
+        first, _ = s.next_frame(timeout=30)
+        if first is None:
+            raise RuntimeError("no first frame")
+        s.drain()
+        v.figure("the first frame, every cell drawn", f"{len(first)} bytes")
+        # Every public unfolded; the report's line count shows it was so.
+        s.press(KEY_F3)
+        measure_keys(s, args, v)
+        measure_search(s, args, v)
+        measure_report(s, args, v)
+        measure_idle(s, args, v)
+    finally:
+        s.quit()
 
 
 def main():
-    here = os.path.dirname(os.path.abspath(__file__))
     ap = argparse.ArgumentParser()
     ap.add_argument("--quorel", required=True)
     ap.add_argument("--mklib", required=True)
     ap.add_argument("--readfile", help="the plain-read program (default: next to mklib)")
     ap.add_argument("--core", help="run this in-process benchmark program first")
     ap.add_argument("--idle", type=float, default=10.0, help="seconds of the idle CPU measure")
-    ap.add_argument("--starts", type=int, default=15, help="process starts per measure")
-    ap.add_argument("--keys", type=int, default=60, help="keys of the latency measure")
+    ap.add_argument("--starts", type=int, default=21, help="process starts per measure")
+    ap.add_argument("--keys", type=int, default=40, help="keys of each kind")
+    ap.add_argument("--runs", type=int, default=9, help="searches, and reports")
     args = ap.parse_args()
     args.quorel = os.path.abspath(args.quorel)
     args.mklib = os.path.abspath(args.mklib)
-    readfile = os.path.abspath(
+    args.readfile = os.path.abspath(
         args.readfile or os.path.join(os.path.dirname(args.mklib), "bench_readfile"))
 
     core_ok = True
     if args.core:
         sys.stdout.flush()
         core_ok = subprocess.call([os.path.abspath(args.core)]) == 0
-        print("\nWhole process on an 80x25 pseudo-terminal:", flush=True)
+        print("\nWhole process on an 80x25 pseudo-terminal (the targets):", flush=True)
 
     env = {"PATH": "/usr/bin:/bin", "TERM": "xterm-256color", "LANG": "C.UTF-8",
            "HOME": os.environ.get("HOME", "/tmp"), "ESCDELAY": "25"}
@@ -224,130 +408,21 @@ def main():
     try:
         if os.spawnv(os.P_WAIT, args.mklib, [args.mklib, tmp]) != 0:
             sys.exit("bench_pty: bench_mklib failed")
-        # The largest library the viewer opens: 12287 lines with every public
-        # unfolded (16000 modules are more than the line list holds).
-        largest = os.path.join(tmp, "lines.lib")
-        real = os.path.join(tmp, "real.lib")
-        os.chdir(tmp)
+        os.chdir(tmp)  # the report is written beside the library
+        print(f"machine: {os.cpu_count()} CPUs, load {os.getloadavg()[0]:.2f}; "
+              f"libraries in {tmp}; {LARGEST} {os.path.getsize(LARGEST)} bytes", flush=True)
         v = Verdicts()
-        print(f"machine: {os.cpu_count()} CPUs; libraries in {tmp}")
-
-        # Start to the last byte of the first frame, against a plain read;
-        # the two alternate so both see the same machine.
-        reads, starts = [], []
-        for _ in range(args.starts):
-            reads.append(time_plain_read(readfile, largest, env))
-            starts.append(time_first_frame(args.quorel, largest, "/e", env))
-        r, q = statistics.median(reads), statistics.median(starts)
-        print(f"start to first frame, 1117 modules, 11170 publics /e: {q * 1e3:.2f} ms; "
-              f"open+read+close process: {r * 1e3:.2f} ms (medians of {args.starts})")
-        v.check("start-to-first-frame / plain-read process", q / r, 3, "ratio")
-
-        s = Session(args.quorel, real, "/e", env)
-        try:
-            first, _ = s.next_frame(timeout=30)
-            if first is None:
-                raise RuntimeError("no first frame")
-            s.drain()
-            print(f"first frame (every cell drawn): {len(first)} bytes")
-            # A cursor move inside the window: Down then Up from row 2.
-            move, _ = median_bytes(s, [KEY_DOWN], 9)
-            s.key(KEY_HOME)
-            # A one-line scroll at the bottom edge: Down on row 22, over and over.
-            for _ in range(20):
-                s.key(KEY_DOWN)
-            scroll, _ = median_bytes(s, [KEY_DOWN], 15)
-            s.key(KEY_HOME)
-            pgdn_folded, _ = median_bytes(s, [KEY_PGDN], 9)
-            # Again with every public unfolded (F3): module and name lines
-            # then fall on different rows from one page to the next.
-            s.key(KEY_F3)
-            s.key(KEY_HOME)
-            pgdn_unfolded, _ = median_bytes(s, [KEY_PGDN], 9)
-            pgdn = max(pgdn_folded, pgdn_unfolded)
-            print(f"PgDn repaint: {pgdn_folded:.0f} bytes folded, {pgdn_unfolded:.0f} unfolded")
-            s.key(KEY_F3)
-            s.key(KEY_HOME)
-            s.drain(0.2)
-            v.check("bytes for one cursor move inside the window", move, 256, "bytes", "{:.0f}")
-            v.check("bytes for a one-line scroll at the edge", scroll, 2048, "bytes", "{:.0f}")
-            v.check("bytes for the full repaint after PgDn", pgdn, 6144, "bytes", "{:.0f}")
-
-            # Key to the last byte of its frame: Down and Up inside the window.
-            lat = []
-            for i in range(args.keys):
-                _, dt = s.key(KEY_DOWN if i % 2 == 0 else KEY_UP)
-                if dt is not None:
-                    lat.append(dt)
-                time.sleep(0.01)
-            lat.sort()
-            med = statistics.median(lat)
-            print(f"key-to-frame latency over {len(lat)} keys: median {med * 1e3:.3f} ms, "
-                  f"max {lat[-1] * 1e3:.3f} ms")
-            v.check("median key-to-frame latency", med * 1e3, 2, "ms", "{:.3f}")
-            # A key that waited on a timer (the Esc delay of 25 ms, or an idle
-            # poll of up to 50 ms) would show as a latency of that size.
-            v.check("slowest key-to-frame latency (no timer waits)", lat[-1] * 1e3, 20, "ms",
-                    "{:.3f}")
-
-            # Idle with the clock running: frames come once a second.
-            s.drain(0.2)
-            clock = []
-            c0, t0 = s.cpu_seconds(), time.perf_counter()
-            end = t0 + args.idle
-            while time.perf_counter() < end:
-                frame, _ = s.next_frame(timeout=max(0.01, end - time.perf_counter()))
-                if frame is not None:
-                    clock.append(len(frame))
-            c1, t1 = s.cpu_seconds(), time.perf_counter()
-            cpu = (c1 - c0) / (t1 - t0) * 100
-            print(f"idle {t1 - t0:.1f} s: {len(clock)} clock frames, CPU {c1 - c0:.3f} s")
-            v.check("bytes for one clock update", statistics.median(clock) if clock else 0, 64,
-                    "bytes", "{:.0f}")
-            v.check("CPU while idle with the clock running", cpu, 1, "%core", "{:.2f}")
-            if not clock:
-                print("no clock frame arrived while idle: MISSED")
-                v.all_ok = False
-        finally:
-            s.quit()
-        # No target: a search over 12287 lines with no hit, from Enter to the
-        # "Not found" box, to compare with the in-process figure (each line
-        # polls the keyboard, which the terminal answers with a poll call).
-        s = Session(args.quorel, largest, None, env)
-        try:
-            s.next_frame(timeout=30)
-            s.drain()
-            s.key(KEY_F3)
-            s.drain()
-            times = []
-            for i in range(5):
-                s.key(KEY_F7)
-                s.drain()
-                if i == 0:
-                    os.write(s.fd, b"qzqzqz")
-                    s.drain()
-                s.pending = b""
-                t0 = time.perf_counter()
-                os.write(s.fd, KEY_ENTER)
-                while True:
-                    frame, t1 = s.next_frame(timeout=10)
-                    if frame is None or b"Not found" in frame:
-                        break
-                if frame is not None:
-                    times.append(t1 - t0)
-                s.key(KEY_ENTER)
-                s.drain()
-            if times:
-                print(f"search of 12287 lines, no hit, Enter to 'Not found' on the pty: "
-                      f"median {statistics.median(times) * 1e3:.2f} ms (no target)")
-        finally:
-            s.quit()
-
-        print("all targets ok" if v.all_ok else "some targets MISSED")
-        if args.core:
-            print("in-process targets: " + ("all ok" if core_ok else "some MISSED"))
-        return 0 if v.all_ok and core_ok else 1
+        measure_start(args, env, v)
+        measure_session(args, env, v)
+        if not core_ok:
+            print("the in-process benchmarks failed")
+        if v.missed:
+            print("MISSED: " + "; ".join(v.missed))
+        else:
+            print("all targets ok")
+        return 0 if not v.missed and core_ok else 1
     finally:
+        os.chdir("/")
         shutil.rmtree(tmp, ignore_errors=True)
 
 

@@ -1,6 +1,7 @@
 // The libraries the benchmarks run on, made with the project's OMF writer.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -40,10 +41,36 @@ inline omf::Library FullTableLibrary() {
     return omf::BuildLibrary(omf::GeneratedModules(16000, 1, 2), 64);
 }
 
-// 1117 modules of 10 publics: with every public unfolded, 1117 * 11 = 12287
-// lines, one short of the line list's 12288 entries.
-inline omf::Library LinesLibrary() {
-    return omf::BuildLibrary(omf::GeneratedModules(1117, 10, 0), 16);
+// The largest library the viewer opens and shows in full: 1117 modules of
+// 10 publics and 10 externals, so that with every public unfolded, and with
+// /e every external, the list holds 1117 * 11 = 12287 lines, one short of
+// the line list's 12288 entries. Every name has the 64 characters a name
+// keeps, drawn at random from the characters of real names, so that each row
+// of one page differs from the row below it in nearly every column.
+// No name holds a Q, so a search for "ZQZQZQ" finds nothing, though nearly
+// every line holds its first character.
+inline omf::Library LargestLibrary() {
+    static const char kChars[] = "ABCDEFGHIJKLMNOPRSTUVWXYZabcdefghijklmnoprstuvwxyz0123456789_@$";
+    uint32_t seed = 12345;
+    auto name = [&](const char* head, unsigned n) {
+        char text[80];
+        std::snprintf(text, sizeof text, "%s%05u", head, n);
+        std::string s = text;
+        while (s.size() < 64) {
+            seed = seed * 1103515245u + 12345u;
+            s += kChars[(seed >> 16) % (sizeof kChars - 1)];
+        }
+        return s;
+    };
+    std::vector<omf::Module> modules(1117);
+    unsigned pub = 0, ext = 0;
+    for (unsigned i = 0; i < modules.size(); ++i) {
+        omf::Module& m = modules[i];
+        m.name = name("C:\\SRC\\M", i);
+        for (unsigned k = 0; k < 10; ++k) m.publics.push_back(name("_p", pub++));
+        for (unsigned k = 0; k < 10; ++k) m.externs.push_back(name("_x", ext++));
+    }
+    return omf::BuildLibrary(modules, 64);
 }
 
 inline bool WriteLibrary(const std::string& path, const omf::Library& lib) {

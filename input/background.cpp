@@ -5,10 +5,11 @@
 
 #include "input/mouse.h"
 #include "pc/codepage.h"
+#include "pc/keys.h"
 #include "screen/screen.h"
 #include "screen/scrollbar.h"
 
-uint8_t screenSave[4000];
+uint8_t screenSave[kVideoBytes];
 uint8_t altHelpShown = 0;
 
 void ResetBackground() {
@@ -97,8 +98,8 @@ void BlankScreen() {
     const uint16_t startCol = mouseCol;
     const uint16_t startRow = mouseRow;
     MouseHide();
-    SaveRect(screenSave, 0, 0, 80, 25);
-    FillCells(0, 0, 0x07, 2000, ' ');
+    SaveRect(screenSave, 0, 0, kScreenCols, kScreenRows);
+    FillCells(0, 0, 0x07, kScreenCells, ' ');
 
     bool byKey = false;
     for (;;) {
@@ -112,7 +113,7 @@ void BlankScreen() {
     // The key that wakes the screen does not reach the viewer.
     if (byKey) BiosReadKey();
 
-    RestoreRect(screenSave, 0, 0, 80, 25);
+    RestoreRect(screenSave, 0, 0, kScreenCols, kScreenRows);
     MouseShow();
 }
 
@@ -120,10 +121,10 @@ KeyCode ClickToKey(uint16_t col, uint16_t row, uint16_t state) {
     if (row != kKeyBarRow) return HitScrollBar(col, row, listBarInfo);
     // Function-key bar: slot by column; Alt first, then any other shift key.
     const uint16_t slot = col / kKeySlotWidth;
-    KeyCode base = 0x3B00;  // F1
+    KeyCode base = kKeyF1;
     if ((state & 0x08) != 0)
-        base = 0x6800;  // Alt+F1
+        base = kKeyAltF1;
     else if (state != 0)
-        base = 0x5400;  // Shift+F1, for Ctrl too
+        base = kKeyShiftF1;  // for Ctrl too
     return static_cast<KeyCode>(base + slot * 0x100);
 }

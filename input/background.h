@@ -6,7 +6,7 @@
 
 #include "pc/pc.h"
 
-extern uint8_t screenSave[4000];
+extern uint8_t screenSave[kVideoBytes];
 extern uint8_t altHelpShown;
 
 // Puts this module's globals back to their values at program start.

@@ -2,6 +2,7 @@
 
 #include "pc/keymap.h"
 #include "pc/keyrecord.h"
+#include "pc/keys.h"
 
 namespace {
 
@@ -15,7 +16,6 @@ constexpr uint8_t kShiftSides = kLeftShift | kRightShift, kCtrlSides = kLeftCtrl
 constexpr uint8_t kBiosRightShift = 0x01, kBiosLeftShift = 0x02, kBiosCtrl = 0x04, kBiosAlt = 0x08,
                   kBiosScrollLock = 0x10, kBiosNumLock = 0x20, kBiosCapsLock = 0x40;
 
-constexpr KeyCode kUpKey = 0x4800, kDownKey = 0x5000;
 constexpr int kMaxRepeat = 16;  // a record's repeat count is taken up to this
 
 uint8_t SidesOf(uint8_t modifier) {
@@ -106,7 +106,7 @@ void FeedConsoleMouse(ConsoleInput& in, const ConsoleMouseEvent& event, bool poi
         const int16_t delta = static_cast<int16_t>(event.buttons >> 16);
         if (delta == 0) return;
         if (pointerShown) {
-            for (int i = 0; i < kWheelLines; ++i) PushKey(in, delta > 0 ? kUpKey : kDownKey);
+            for (int i = 0; i < kWheelLines; ++i) PushKey(in, delta > 0 ? kKeyUp : kKeyDown);
         } else {
             const int count = in.wheel + (delta > 0 ? -1 : 1);
             in.wheel = static_cast<int8_t>(count < -127 ? -127 : count > 127 ? 127 : count);

@@ -41,17 +41,28 @@ constexpr std::array<CharKey, 128> kCharKeys = MakeCharKeys();
 
 // Plain, Shift, Ctrl and Alt codes of the named keys, in NamedKey order.
 constexpr KeyCode kNamedCodes[][4] = {
-    {0x3B00, 0x5400, 0x5E00, 0x6800}, {0x3C00, 0x5500, 0x5F00, 0x6900},  // F1 F2
-    {0x3D00, 0x5600, 0x6000, 0x6A00}, {0x3E00, 0x5700, 0x6100, 0x6B00},  // F3 F4
-    {0x3F00, 0x5800, 0x6200, 0x6C00}, {0x4000, 0x5900, 0x6300, 0x6D00},  // F5 F6
-    {0x4100, 0x5A00, 0x6400, 0x6E00}, {0x4200, 0x5B00, 0x6500, 0x6F00},  // F7 F8
-    {0x4300, 0x5C00, 0x6600, 0x7000}, {0x4400, 0x5D00, 0x6700, 0x7100},  // F9 F10
-    {0x8500, 0x8700, 0x8900, 0x8B00}, {0x8600, 0x8800, 0x8A00, 0x8C00},  // F11 F12
-    {0x4800, 0x4800, 0x8D00, 0x9800}, {0x5000, 0x5000, 0x9100, 0xA000},  // Up Down
-    {0x4B00, 0x4B00, 0x7300, 0x9B00}, {0x4D00, 0x4D00, 0x7400, 0x9D00},  // Left Right
-    {0x4700, 0x4700, 0x7700, 0x9700}, {0x4F00, 0x4F00, 0x7500, 0x9F00},  // Home End
-    {0x4900, 0x4900, 0x8400, 0x9900}, {0x5100, 0x5100, 0x7600, 0xA100},  // PgUp PgDn
-    {0x5200, 0x5200, 0x9200, 0xA200}, {0x5300, 0x5300, 0x9300, 0xA300},  // Ins Del
+    {kKeyF1, kKeyShiftF1, kKeyCtrlF1, kKeyAltF1},
+    {kKeyF2, kKeyShiftF2, kKeyCtrlF2, kKeyAltF2},
+    {kKeyF3, kKeyShiftF3, kKeyCtrlF3, kKeyAltF3},
+    {kKeyF4, kKeyShiftF4, kKeyCtrlF4, kKeyAltF4},
+    {kKeyF5, kKeyShiftF5, kKeyCtrlF5, kKeyAltF5},
+    {kKeyF6, kKeyShiftF6, kKeyCtrlF6, kKeyAltF6},
+    {kKeyF7, kKeyShiftF7, kKeyCtrlF7, kKeyAltF7},
+    {kKeyF8, kKeyShiftF8, kKeyCtrlF8, kKeyAltF8},
+    {kKeyF9, kKeyShiftF9, kKeyCtrlF9, kKeyAltF9},
+    {kKeyF10, kKeyShiftF10, kKeyCtrlF10, kKeyAltF10},
+    {kKeyF11, kKeyShiftF11, kKeyCtrlF11, kKeyAltF11},
+    {kKeyF12, kKeyShiftF12, kKeyCtrlF12, kKeyAltF12},
+    {kKeyUp, kKeyUp, kKeyCtrlUp, kKeyAltUp},
+    {kKeyDown, kKeyDown, kKeyCtrlDown, kKeyAltDown},
+    {kKeyLeft, kKeyLeft, kKeyCtrlLeft, kKeyAltLeft},
+    {kKeyRight, kKeyRight, kKeyCtrlRight, kKeyAltRight},
+    {kKeyHome, kKeyHome, kKeyCtrlHome, kKeyAltHome},
+    {kKeyEnd, kKeyEnd, kKeyCtrlEnd, kKeyAltEnd},
+    {kKeyPgUp, kKeyPgUp, kKeyCtrlPgUp, kKeyAltPgUp},
+    {kKeyPgDn, kKeyPgDn, kKeyCtrlPgDn, kKeyAltPgDn},
+    {kKeyIns, kKeyIns, kKeyCtrlIns, kKeyAltIns},
+    {kKeyDel, kKeyDel, kKeyCtrlDel, kKeyAltDel},
 };
 
 constexpr KeyCode Code(uint8_t scan, uint8_t ch) {
@@ -72,20 +83,20 @@ int AsciiKeyCode(char32_t c, uint8_t mods) {
     const bool alt = mods & kModAlt, ctrl = mods & kModCtrl, shift = mods & kModShift;
     switch (c) {
         case 0x0D:
-            return alt ? 0x1C00 : ctrl ? 0x1C0A : 0x1C0D;
+            return alt ? kKeyAltEnter : ctrl ? kKeyCtrlEnter : kKeyEnter;
         case 0x09:
-            return alt ? 0xA500 : ctrl ? 0x9400 : shift ? 0x0F00 : 0x0F09;
+            return alt ? kKeyAltTab : ctrl ? kKeyCtrlTab : shift ? kKeyShiftTab : kKeyTab;
         case 0x08:
         case 0x7F:
-            return alt ? 0x0E00 : ctrl ? 0x0E7F : 0x0E08;
+            return alt ? kKeyAltBackspace : ctrl ? kKeyCtrlBackspace : kKeyBackspace;
         case 0x1B:
-            return alt ? 0x0100 : kEscKey;
+            return alt ? kKeyAltEsc : kKeyEsc;
         default:
             break;
     }
     if (c >= 0x80 || kCharKeys[c].scan == 0) return kNoKey;
     const CharKey& key = kCharKeys[c];
-    if (key.scan == 0x39) return 0x3920;  // the space bar gives the same with any modifier
+    if (key.scan == ScanOf(kKeySpace)) return kKeySpace;  // the same with any modifier
     if (alt) {
         // The digit row's Alt codes follow the keypad's Alt+digit range.
         if (key.scan <= 0x0D) return Code(static_cast<uint8_t>(key.scan + 0x76), 0);
@@ -117,14 +128,14 @@ int AsciiKeyCode(char32_t c, uint8_t mods) {
 int ByteKeyCode(uint8_t byte) {
     switch (byte) {
         case 0x0D:
-            return 0x1C0D;
+            return kKeyEnter;
         case 0x08:
         case 0x7F:
-            return 0x0E08;
+            return kKeyBackspace;
         case 0x09:
-            return 0x0F09;
+            return kKeyTab;
         case 0x1B:
-            return kEscKey;
+            return kKeyEsc;
         case 0x00:
             return 0x0300;  // Ctrl+@, which terminals also send for Ctrl+Space
         case 0x1C:

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "pc/keys.h"
 #include "pc/pc.h"
 
 // Modifiers as terminals number them: the xterm parameter minus 1.
@@ -13,8 +14,6 @@ inline constexpr uint8_t kModCtrl = 4;
 
 // No code for this key; KeyCode 0 itself is Ctrl+Break.
 inline constexpr int kNoKey = -1;
-inline constexpr KeyCode kCtrlBreak = 0x0000;
-inline constexpr KeyCode kEscKey = 0x011B;
 
 enum class NamedKey : uint8_t {
     F1,

@@ -48,7 +48,7 @@ bool IsLockKey(uint16_t vk) {
 
 int RecordKeyCode(uint16_t vk, uint16_t scan, char32_t ch, uint32_t state) {
     const uint8_t mods = RecordMods(state);
-    if (vk == kVkCancel || (vk == kVkPause && (mods & kModCtrl))) return kCtrlBreak;
+    if (vk == kVkCancel || (vk == kVkPause && (mods & kModCtrl))) return kKeyCtrlBreak;
     if (vk >= kVkF1 && vk <= kVkF12) return NamedKeyCode(static_cast<NamedKey>(vk - kVkF1), mods);
     if (vk >= kVkPrior && vk <= kVkDelete) {
         // PgUp, PgDn, End, Home, Left, Up, Right, Down, then Select to Ins, Del.

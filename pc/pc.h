@@ -6,12 +6,12 @@
 
 #include <cstdint>
 
+#include "pc/video.h"
+
 // BIOS keyboard code: scan code in the high byte, character code in the low.
 using KeyCode = uint16_t;
 
-// Video memory of the colour text mode: 80 x 25 cells of character and
-// attribute byte, cell (col, row) at row * 160 + col * 2.
-inline constexpr uint16_t kVideoBytes = 4000;
+// Video memory of the colour text mode, laid out as pc/video.h says.
 uint8_t* VideoMemory(uint16_t segment);
 
 // Interrupt 10h, functions 06h (up) and 07h (down): scrolls the window with

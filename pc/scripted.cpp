@@ -95,20 +95,20 @@ void ScriptedMachine::Exit(int code) {
 }
 
 std::string ScreenRow(int row) {
-    const uint8_t* mem = VideoMemory(0xB800) + row * 160;
-    std::string text(80, ' ');
-    for (int c = 0; c < 80; ++c) text[c] = static_cast<char>(mem[c * 2]);
+    const uint8_t* mem = VideoMemory(kColourTextSegment) + row * kRowBytes;
+    std::string text(kScreenCols, ' ');
+    for (int c = 0; c < kScreenCols; ++c) text[c] = static_cast<char>(mem[c * kCellBytes]);
     return text;
 }
 
 uint8_t CharAt(int col, int row) {
-    return VideoMemory(0xB800)[row * 160 + col * 2];
+    return VideoMemory(kColourTextSegment)[row * kRowBytes + col * kCellBytes];
 }
 uint8_t AttrAt(int col, int row) {
-    return VideoMemory(0xB800)[row * 160 + col * 2 + 1];
+    return VideoMemory(kColourTextSegment)[row * kRowBytes + col * kCellBytes + 1];
 }
 
 void ClearVideo(uint8_t ch, uint8_t attr) {
-    uint8_t* mem = VideoMemory(0xB800);
-    for (int i = 0; i < kVideoBytes; i += 2) mem[i] = ch, mem[i + 1] = attr;
+    uint8_t* mem = VideoMemory(kColourTextSegment);
+    for (int i = 0; i < kVideoBytes; i += kCellBytes) mem[i] = ch, mem[i + 1] = attr;
 }

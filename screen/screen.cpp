@@ -1,6 +1,6 @@
 // The drawing primitives: character and attribute bytes written straight
 // into video memory. Offsets are 16-bit, as within the video segment, so a
-// write that runs past column 79 goes on at column 0 of the next row and
+// write that runs past the last column goes on at column 0 of the next row and
 // nothing is clipped.
 #include "screen/screen.h"
 
@@ -15,7 +15,7 @@ const char frameSide[4] = "\xB3\x20\xB3";    // side bar, blank, side bar
 namespace {
 
 uint16_t CellOffset(uint8_t col, uint8_t row) {
-    return static_cast<uint16_t>(row * 160 + col * 2);
+    return static_cast<uint16_t>(row * kRowBytes + col * kCellBytes);
 }
 
 void PutCell(uint8_t* mem, uint16_t offset, char ch, uint8_t attr) {
@@ -51,13 +51,13 @@ void CopyToScreen(uint8_t* mem, uint16_t offset, const uint8_t* in, uint32_t byt
 void PaintAttr(uint8_t col, uint8_t row, uint8_t attr, uint8_t count) {
     uint8_t* mem = VideoMemory(videoSeg);
     uint16_t offset = CellOffset(col, row);
-    for (; count > 0; --count, offset += 2) mem[static_cast<uint16_t>(offset + 1)] = attr;
+    for (; count > 0; --count, offset += kCellBytes) mem[static_cast<uint16_t>(offset + 1)] = attr;
 }
 
 void PutText(uint8_t col, uint8_t row, uint8_t attr, const char* text) {
     uint8_t* mem = VideoMemory(videoSeg);
     uint16_t offset = CellOffset(col, row);
-    for (; *text != 0; ++text, offset += 2) PutCell(mem, offset, *text, attr);
+    for (; *text != 0; ++text, offset += kCellBytes) PutCell(mem, offset, *text, attr);
 }
 
 void PutLines(uint8_t col, uint8_t row, uint8_t attr, const char* text) {
@@ -66,11 +66,11 @@ void PutLines(uint8_t col, uint8_t row, uint8_t attr, const char* text) {
     uint16_t offset = lineStart;
     for (; *text != 0; ++text) {
         if (*text == '\n') {
-            lineStart += 160;
+            lineStart += kRowBytes;
             offset = lineStart;
         } else {
             PutCell(mem, offset, *text, attr);
-            offset += 2;
+            offset += kCellBytes;
         }
     }
 }
@@ -78,7 +78,7 @@ void PutLines(uint8_t col, uint8_t row, uint8_t attr, const char* text) {
 void PutField(uint8_t col, uint8_t row, uint8_t attr, uint16_t count, const char* text) {
     uint8_t* mem = VideoMemory(videoSeg);
     uint16_t offset = CellOffset(col, row);
-    for (; count > 0; --count, offset += 2) {
+    for (; count > 0; --count, offset += kCellBytes) {
         // Once on the terminating zero, stay there: the rest are blanks.
         PutCell(mem, offset, *text != 0 ? *text : ' ', attr);
         if (*text != 0) ++text;
@@ -88,13 +88,13 @@ void PutField(uint8_t col, uint8_t row, uint8_t attr, uint16_t count, const char
 void FillCells(uint8_t col, uint8_t row, uint8_t attr, uint16_t count, char ch) {
     uint8_t* mem = VideoMemory(videoSeg);
     uint16_t offset = CellOffset(col, row);
-    for (; count > 0; --count, offset += 2) PutCell(mem, offset, ch, attr);
+    for (; count > 0; --count, offset += kCellBytes) PutCell(mem, offset, ch, attr);
 }
 
 void FrameEdge(uint8_t col, uint8_t row, uint8_t vertical, uint8_t length, uint8_t attr,
                const char* pattern) {
     uint8_t* mem = VideoMemory(videoSeg);
-    const uint16_t step = vertical != 0 ? 160 : 2;
+    const uint16_t step = vertical != 0 ? kRowBytes : kCellBytes;
     uint16_t offset = CellOffset(col, row);
     PutCell(mem, offset, pattern[0], attr);
     offset += step;
@@ -112,16 +112,16 @@ void FrameBox(uint8_t col, uint8_t row, uint8_t width, uint8_t height, uint8_t a
 void SaveRect(uint8_t* buffer, uint8_t col, uint8_t row, uint16_t width, uint16_t height) {
     uint8_t* mem = VideoMemory(videoSeg);
     uint16_t offset = CellOffset(col, row);
-    const uint32_t rowBytes = width * 2u;
-    for (; height > 0; --height, offset += 160, buffer += rowBytes)
+    const uint32_t rowBytes = uint32_t{width} * kCellBytes;
+    for (; height > 0; --height, offset += kRowBytes, buffer += rowBytes)
         CopyFromScreen(mem, offset, buffer, rowBytes);
 }
 
 void RestoreRect(const uint8_t* buffer, uint8_t col, uint8_t row, uint16_t width, uint16_t height) {
     uint8_t* mem = VideoMemory(videoSeg);
     uint16_t offset = CellOffset(col, row);
-    const uint32_t rowBytes = width * 2u;
-    for (; height > 0; --height, offset += 160, buffer += rowBytes)
+    const uint32_t rowBytes = uint32_t{width} * kCellBytes;
+    for (; height > 0; --height, offset += kRowBytes, buffer += rowBytes)
         CopyToScreen(mem, offset, buffer, rowBytes);
 }
 

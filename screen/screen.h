@@ -1,10 +1,12 @@
-// The text screen: 80 x 25 cells of video memory, the colour scheme, the list
+// The text screen: the cells of video memory, the colour scheme, the list
 // window's layout and the drawing primitives. Positions are column, then row.
 #pragma once
 
 #include <cstdint>
 
-inline constexpr uint16_t videoSeg = 0xB800;
+#include "pc/video.h"
+
+inline constexpr uint16_t videoSeg = kColourTextSegment;
 
 inline constexpr uint8_t AttrNormal = 0x70;
 inline constexpr uint8_t AttrPopup = 0x30;
@@ -17,7 +19,7 @@ inline constexpr uint16_t listBottom = 23;
 
 // The function-key bar on the last row: ten slots of 8 cells, F1 to F10 from
 // the left, each a blank and the key's digit, then the key's label.
-inline constexpr uint8_t kKeyBarRow = 24;
+inline constexpr uint8_t kKeyBarRow = kLastScreenRow;
 inline constexpr uint8_t kKeySlots = 10;
 inline constexpr uint8_t kKeySlotWidth = 8;
 inline constexpr uint8_t kKeyDigitWidth = 2;  // the blank and the digit

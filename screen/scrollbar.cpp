@@ -2,6 +2,7 @@
 // record of where the bar and its thumb stand for mapping clicks.
 #include "screen/scrollbar.h"
 
+#include "pc/keys.h"
 #include "pc/pc.h"
 #include "screen/screen.h"
 
@@ -38,9 +39,9 @@ void DrawScrollBar(uint8_t col, uint8_t row, uint8_t vertical, uint8_t length, u
                              static_cast<uint16_t>(col + 1 + t), row};
 
     uint8_t* mem = VideoMemory(videoSeg);
-    const uint16_t step = vertical != 0 ? 160 : 2;
+    const uint16_t step = vertical != 0 ? kRowBytes : kCellBytes;
     const uint8_t* arrows = arrowGlyphs + (vertical != 0 ? 2 : 0);
-    uint16_t offset = static_cast<uint16_t>(row * 160 + col * 2);
+    uint16_t offset = static_cast<uint16_t>(row * kRowBytes + col * kCellBytes);
     auto put = [&](uint8_t ch) {
         mem[offset] = ch;
         mem[static_cast<uint16_t>(offset + 1)] = attr;
@@ -59,7 +60,7 @@ KeyCode HitScrollBar(uint16_t col, uint16_t row, const ScrollBarInfo& info) {
     const uint16_t barAt = vertical ? info.thumbCol : info.thumbRow;
     const uint16_t thumb = vertical ? info.thumbRow : info.thumbCol;
     if (across != barAt) return 0;
-    if (info.barStart <= along && along < thumb) return vertical ? 0x4800 : 0x4B00;
-    if (thumb < along && along < info.barEnd) return vertical ? 0x5000 : 0x4D00;
+    if (info.barStart <= along && along < thumb) return vertical ? kKeyUp : kKeyLeft;
+    if (thumb < along && along < info.barEnd) return vertical ? kKeyDown : kKeyRight;
     return 0;
 }

@@ -9,6 +9,7 @@
 
 #include "lines/linelist.h"
 #include "lines/linetext.h"
+#include "pc/keys.h"
 #include "pc/outfile.h"
 #include "pc/pc.h"
 #include "scan/catalog.h"
@@ -133,5 +134,5 @@ bool ConfirmOverwrite(const char* name) {
     if (FileExists(name) == 0) return true;
     const KeyCode key = ErrorBox("File exist. Write over ?");
     const auto code = static_cast<uint8_t>(key & 0xFF);
-    return code == 'y' || code == 'Y' || key == 0x1C0D;
+    return code == 'y' || code == 'Y' || key == kKeyEnter;
 }

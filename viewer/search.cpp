@@ -8,6 +8,7 @@
 #include "lines/linelist.h"
 #include "lines/linetext.h"
 #include "pc/codepage.h"
+#include "pc/keys.h"
 #include "scan/scanner.h"
 #include "screen/dialogs.h"
 #include "screen/screen.h"
@@ -25,7 +26,8 @@ namespace {
 
 constexpr uint8_t kFieldWidth = 20;   // cells of the edit field, characters of searchText
 constexpr uint8_t kMatchWindow = 63;  // leading characters of a line that are searched
-constexpr KeyCode kRightScan = 0x4D, kLeftScan = 0x4B, kDelScan = 0x53;
+constexpr uint8_t kRightScan = ScanOf(kKeyRight), kLeftScan = ScanOf(kKeyLeft),
+                  kDelScan = ScanOf(kKeyDel);
 constexpr Cp866 kNoTitle(u8"─");  // the edge character: the box shows no title
 
 void UpperLatin(char* text) {
@@ -72,7 +74,7 @@ uint16_t EditLine(char* buffer, uint8_t col, uint8_t row, uint16_t attributes, u
     PutField(col, row, fieldAttr, width, startBlank != 0 ? " " : buffer);
     buffer[width] = 0;
     // The text lives in the field's cells: character, attribute, character, ...
-    uint8_t* cells = VideoMemory(videoSeg) + row * 160 + col * 2;
+    uint8_t* cells = VideoMemory(videoSeg) + row * kRowBytes + col * kCellBytes;
     const int last = width - 1;
     int cursor = 0;
     for (;;) {

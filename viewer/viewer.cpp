@@ -10,6 +10,7 @@
 #include "input/waitevent.h"
 #include "lines/linelist.h"
 #include "lines/linetext.h"
+#include "pc/keys.h"
 #include "pc/pc.h"
 #include "scan/catalog.h"
 #include "scan/library.h"
@@ -54,9 +55,6 @@ constexpr uint8_t kScrollCols = listRight - listLeft;    // 77
 constexpr uint8_t kScrollRows = listBottom - 3;          // 20
 constexpr char kLinesLeftOut[] = "Too many lines: some folded";
 
-// Where the next pass of the key loop begins.
-enum class Next { Full, Position, Key };
-
 uint32_t CursorLine() {
     return topLine + cursorRow - kFirstRow;
 }
@@ -77,19 +75,19 @@ void ShowPath() {
 void SetUpScreen() {
     topLine = 1;
     cursorRow = kFirstRow;
-    FillCells(0, 0, AttrNormal, 80, ' ');
+    FillCells(0, 0, AttrNormal, kScreenCols, ' ');
     PutText(1, 0, AttrNormal, "Vellumark");
-    FrameBox(0, 1, 80, 23, AttrNormal);
+    FrameBox(listLeft - 2, 1, listRight - listLeft + 3, listBottom, AttrNormal);
     ShowPath();
     ShowMainKeys();
 }
 
-[[noreturn]] void Quit() {
+[[noreturn]] Next Quit() {
     std::fclose(libFile);
     libFile = nullptr;
     FarFree(obj);
     obj = nullptr;
-    FillCells(0, 0, 0x07, 2000, ' ');
+    FillCells(0, 0, 0x07, kScreenCells, ' ');
     ProgramExit(0);
 }
 
@@ -210,66 +208,63 @@ Next SwitchExterns() {
     return Next::Full;
 }
 
+Next SwitchDetail() {
+    showDetail = showDetail == 0 ? 1 : 0;
+    return Next::Full;
+}
+
+Next SwitchClass() {
+    showClass = 1 - showClass;
+    return Next::Full;
+}
+
+// A popup, a search or a file operation: the list is repainted after it.
+template <auto Action>
+Next RepaintAfter() {
+    Action();
+    return Next::Full;
+}
+
+// The keys the viewer acts on, each with its handler; any other code does
+// nothing and the loop waits for the next key.
+constexpr KeyAction kKeyTable[] = {
+    {kKeyEsc, Quit},
+    {kKeyAltX, Quit},
+    {kKeyF10, Quit},
+    {kKeyUp, LineUp},
+    {kKeyDown, LineDown},
+    {kKeyPgUp, PageUp},
+    {kKeyPgDn, PageDown},
+    {kKeyHome, FirstLine},
+    {kKeyCtrlHome, FirstLine},
+    {kKeyCtrlPgUp, FirstLine},
+    {kKeyEnd, LastLine},
+    {kKeyCtrlEnd, LastLine},
+    {kKeyCtrlPgDn, LastLine},
+    {kKeyEnter, ToggleFold},
+    {kKeyF3, SwitchPublics},
+    {kKeyAltF3, SwitchExterns},
+    {kKeyAltF2, SwitchDetail},
+    {kKeyF5, SwitchClass},
+    {kKeyF1, RepaintAfter<HelpPopup>},
+    {kKeyF2, RepaintAfter<InfoPopup>},
+    {kKeyF7, RepaintAfter<SearchFirst>},
+    {kKeyCtrlS, RepaintAfter<SearchFirst>},
+    {kKeyShiftF7, RepaintAfter<SearchNext>},
+    {kKeyCtrlN, RepaintAfter<SearchNext>},
+    {kKeyF4, RepaintAfter<ExportModule>},
+    {kKeyF9, RepaintAfter<WriteReport>},
+};
+
 Next Dispatch(KeyCode key) {
-    switch (key) {
-        case 0x011B:  // Esc
-        case 0x2D00:  // Alt+X
-        case 0x4400:  // F10
-            Quit();
-        case 0x4800:
-            return LineUp();
-        case 0x5000:
-            return LineDown();
-        case 0x4900:
-            return PageUp();
-        case 0x5100:
-            return PageDown();
-        case 0x4700:  // Home
-        case 0x7700:  // Ctrl+Home
-        case 0x8400:  // Ctrl+PgUp
-            return FirstLine();
-        case 0x4F00:  // End
-        case 0x7500:  // Ctrl+End
-        case 0x7600:  // Ctrl+PgDn
-            return LastLine();
-        case 0x1C0D:
-            return ToggleFold();
-        case 0x3D00:
-            return SwitchPublics();
-        case 0x6A00:
-            return SwitchExterns();
-        case 0x6900:  // Alt+F2
-            showDetail = showDetail == 0 ? 1 : 0;
-            return Next::Full;
-        case 0x3F00:  // F5
-            showClass = 1 - showClass;
-            return Next::Full;
-        case 0x3B00:
-            HelpPopup();
-            return Next::Full;
-        case 0x3C00:
-            InfoPopup();
-            return Next::Full;
-        case 0x4100:  // F7
-        case 0x1F13:  // Ctrl+S
-            SearchFirst();
-            return Next::Full;
-        case 0x5A00:  // Shift+F7
-        case 0x310E:  // Ctrl+N
-            SearchNext();
-            return Next::Full;
-        case 0x3E00:
-            ExportModule();
-            return Next::Full;
-        case 0x4300:
-            WriteReport();
-            return Next::Full;
-        default:
-            return Next::Key;
-    }
+    for (const KeyAction& row : kKeyTable)
+        if (row.key == key) return row.handler();
+    return Next::Key;
 }
 
 }  // namespace
+
+const std::span<const KeyAction> keyTable = kKeyTable;
 
 void ShowPosition() {
     char text[48];

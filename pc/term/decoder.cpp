@@ -3,6 +3,10 @@
 // the mouse and of the Linux console's shift state.
 #include "pc/term/decoder.h"
 
+#ifdef __linux__
+#include <linux/keyboard.h>
+#endif
+
 #include <algorithm>
 #include <string_view>
 
@@ -144,7 +148,7 @@ size_t DecodeEscape(TermInput& in, const Stream& s, std::string_view buf, bool a
     const size_t n = buf.size();
     if (n < 2) {
         if (!atEnd) return kNeed;
-        PushKey(in, kEscKey);
+        PushKey(in, kKeyEsc);
         return 1;
     }
     bool alt = false;
@@ -152,7 +156,7 @@ size_t DecodeEscape(TermInput& in, const Stream& s, std::string_view buf, bool a
     if (buf[1] == 0x1B) {  // Esc before a sequence: that key with Alt (rxvt)
         if (n < 3 && !atEnd) return kNeed;
         if (n < 3 || (buf[2] != '[' && buf[2] != 'O')) {
-            PushKey(in, kEscKey);
+            PushKey(in, kKeyEsc);
             return 1;
         }
         alt = true, at = 2;
@@ -166,7 +170,7 @@ size_t DecodeEscape(TermInput& in, const Stream& s, std::string_view buf, bool a
         // Cut off by the delay: Esc and the introducer alone were typed as
         // Alt+[ or Alt+O; anything longer is a sequence that lost its end.
         if (alt) {
-            PushKey(in, kEscKey);
+            PushKey(in, kKeyEsc);
             return 1;
         }
         if (n == 2) {
@@ -179,7 +183,7 @@ size_t DecodeEscape(TermInput& in, const Stream& s, std::string_view buf, bool a
         PushKeyCode(in, AltByteKeyCode(intro));
         return 2;
     }
-    PushKey(in, kEscKey);  // Esc, then a character that has no Alt form
+    PushKey(in, kKeyEsc);  // Esc, then a character that has no Alt form
     return 1;
 }
 
@@ -299,18 +303,22 @@ uint64_t InputDeadline(const TermInput& in, uint32_t escDelayMs) {
     return deadline;
 }
 
+#ifdef __linux__
 uint8_t LinuxShiftToBios(int state) {
-    // The kernel's shift state has one bit per modifier of its keymaps:
-    // 0 Shift, 1 AltGr, 2 Ctrl, 3 Alt, 4 ShiftL, 5 ShiftR, 6 CtrlL, 7 CtrlR.
+    // The kernel's shift state has one bit per modifier of its keymaps, bit
+    // KG_SHIFT for Shift, KG_CTRL for Ctrl and so on.
+    constexpr auto held = [](int kg) { return 1 << kg; };
     if (state < 0) return 0;
     uint8_t bios = 0;
-    if (state & 0x10) bios |= 0x02;
-    if (state & 0x20) bios |= 0x01;
-    if ((state & 0x01) && !(bios & 0x03)) bios |= 0x02;  // plain Shift: which side is unknown
-    if (state & (0x04 | 0x40 | 0x80)) bios |= 0x04;
-    if (state & (0x08 | 0x02)) bios |= 0x08;  // AltGr is the right Alt
+    if (state & held(KG_SHIFTL)) bios |= 0x02;
+    if (state & held(KG_SHIFTR)) bios |= 0x01;
+    // Plain Shift: which side is unknown.
+    if ((state & held(KG_SHIFT)) && !(bios & 0x03)) bios |= 0x02;
+    if (state & (held(KG_CTRL) | held(KG_CTRLL) | held(KG_CTRLR))) bios |= 0x04;
+    if (state & (held(KG_ALT) | held(KG_ALTGR))) bios |= 0x08;  // AltGr is the right Alt
     return bios;
 }
+#endif
 
 void SetHeldKeys(TermInput& in, uint8_t heldKeys) {
     in.heldKeys = heldKeys;

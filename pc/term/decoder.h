@@ -21,7 +21,6 @@ struct MouseSample {
     bool offScreen;  // the pointer is outside the 80 x 25 screen
 };
 
-inline constexpr int kScreenCols = 80, kScreenRows = 25;
 inline constexpr size_t kMaxInputKeys = 512;    // further keys are dropped
 inline constexpr size_t kMaxMouseSamples = 64;  // the oldest sample goes first
 inline constexpr int kMaxWheelNotches = 32;     // wheel notches kept, each way
@@ -65,5 +64,7 @@ void ExpireInput(TermInput& in, uint64_t nowMs, uint32_t escDelayMs);
 // When ExpireInput has work next: the Esc delay of a pending sequence, or the
 // end of a paste whose end marker never came; UINT64_MAX when nothing waits.
 uint64_t InputDeadline(const TermInput& in, uint32_t escDelayMs);
-// The Linux console's shift state (TIOCLINUX subcode 6) to BIOS bits.
+#ifdef __linux__
+// The Linux console's shift state (TIOCLINUX, TIOCL_GETSHIFTSTATE) to BIOS bits.
 uint8_t LinuxShiftToBios(int tioclinuxShiftState);
+#endif

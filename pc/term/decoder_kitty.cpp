@@ -52,7 +52,7 @@ void ModifierKey(TermInput& in, int code, uint8_t mods, bool release) {
 // Keys of the private use area: the keypad and Pause; others have no BIOS code.
 void PrivateKey(TermInput& in, int code, uint8_t mods, bool numLock) {
     if (code == kPause) {
-        if (mods & kModCtrl) PushKey(in, kCtrlBreak);
+        if (mods & kModCtrl) PushKey(in, kKeyCtrlBreak);
         return;
     }
     if (code >= kKeypad0 && code <= kKeypad9) {

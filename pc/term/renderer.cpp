@@ -9,8 +9,17 @@
 #include "pc/term/palette.h"
 
 namespace {
-constexpr int kCols = 80;
-constexpr int kRows = 25;
+// The sequences of a frame. CUP (CSI row ; col H), CUF (CSI n C), ED (CSI 2 J)
+// and SGR (CSI ... m) are ECMA-48's; DECSTBM (CSI top ; bottom r) sets the
+// scrolling region and IND (ESC D) and RI (ESC M) move its lines up and down,
+// as xterm's "Control Sequences" give them.
+
+// Default attributes, the cursor home, the screen cleared.
+constexpr char kHomeAndClear[] = "\x1b[0m\x1b[H\x1b[2J";
+// Mode 2026, synchronized output (contour-terminal/vt-extensions,
+// synchronized-output.md): the terminal shows the frame between the set and
+// the reset at once; terminals without the mode ignore both.
+constexpr char kFrameBegin[] = "\x1b[?2026h", kFrameEnd[] = "\x1b[?2026l";
 
 struct Glyph {
     char bytes[4];
@@ -54,9 +63,10 @@ int Digits(int n) {
 bool RowsMatch(const RenderState& st, const uint8_t* video, int videoRow, int shownRow, int left,
                int right) {
     for (int c = left; c <= right; ++c)
-        if (st.stale[shownRow * kCols + c]) return false;
+        if (st.stale[shownRow * kScreenCols + c]) return false;
     const int from = left * 2, len = (right - left + 1) * 2;
-    return std::memcmp(video + videoRow * 160 + from, st.shown + shownRow * 160 + from, len) == 0;
+    return std::memcmp(video + videoRow * kRowBytes + from, st.shown + shownRow * kRowBytes + from,
+                       len) == 0;
 }
 
 // Moves the terminal's lines for one BIOS scroll when the video memory shows
@@ -64,7 +74,7 @@ bool RowsMatch(const RenderState& st, const uint8_t* video, int videoRow, int sh
 void ApplyScroll(RenderState& st, const uint8_t* video, const RenderState::ScrollHint& h,
                  std::string& out) {
     const int top = h.top, bottom = h.bottom, height = bottom - top + 1;
-    if (height < 2 || bottom >= kRows || h.right >= kCols || h.left > h.right) return;
+    if (height < 2 || bottom >= kScreenRows || h.right >= kScreenCols || h.left > h.right) return;
     const bool up = h.function == 0x06;
     int baseline = 0;
     for (int r = top; r <= bottom; ++r) baseline += RowsMatch(st, video, r, r, h.left, h.right);
@@ -78,6 +88,8 @@ void ApplyScroll(RenderState& st, const uint8_t* video, const RenderState::Scrol
     }
     if (best == 0 || bestCount <= baseline || bestCount * 2 < height - best) return;
 
+    // The scrolling region from top to bottom (DECSTBM), then IND at its
+    // bottom or RI at its top per line, then the whole screen's region again.
     out += "\x1b[0m\x1b[";
     AppendNumber(out, top + 1);
     out += ';';
@@ -93,24 +105,23 @@ void ApplyScroll(RenderState& st, const uint8_t* video, const RenderState::Scrol
     st.attr = -1;
     st.cursorCol = st.cursorRow = -1;
 
-    const int rowBytes = 160;
     if (up) {
-        std::memmove(st.shown + top * rowBytes, st.shown + (top + best) * rowBytes,
-                     (height - best) * rowBytes);
-        std::memmove(st.stale + top * kCols, st.stale + (top + best) * kCols,
-                     (height - best) * kCols);
-        std::memset(st.stale + (bottom - best + 1) * kCols, 1, best * kCols);
+        std::memmove(st.shown + top * kRowBytes, st.shown + (top + best) * kRowBytes,
+                     (height - best) * kRowBytes);
+        std::memmove(st.stale + top * kScreenCols, st.stale + (top + best) * kScreenCols,
+                     (height - best) * kScreenCols);
+        std::memset(st.stale + (bottom - best + 1) * kScreenCols, 1, best * kScreenCols);
     } else {
-        std::memmove(st.shown + (top + best) * rowBytes, st.shown + top * rowBytes,
-                     (height - best) * rowBytes);
-        std::memmove(st.stale + (top + best) * kCols, st.stale + top * kCols,
-                     (height - best) * kCols);
-        std::memset(st.stale + top * kCols, 1, best * kCols);
+        std::memmove(st.shown + (top + best) * kRowBytes, st.shown + top * kRowBytes,
+                     (height - best) * kRowBytes);
+        std::memmove(st.stale + (top + best) * kScreenCols, st.stale + top * kScreenCols,
+                     (height - best) * kScreenCols);
+        std::memset(st.stale + top * kScreenCols, 1, best * kScreenCols);
     }
 }
 
 void Notice(RenderState& st, std::string& out) {
-    out += "\x1b[0m\x1b[H\x1b[2J";
+    out += kHomeAndClear;
     std::string text = "quorel needs an 80x25 window (now ";
     AppendNumber(text, st.cols);
     text += 'x';
@@ -147,13 +158,13 @@ void NoteScroll(RenderState& st, uint8_t function, uint8_t top, uint8_t left, ui
 
 std::string RenderFrame(RenderState& st, const uint8_t* video, int pointerCol, int pointerRow) {
     std::string out;
-    if (st.cols < kCols || st.rows < kRows) {
+    if (st.cols < kScreenCols || st.rows < kScreenRows) {
         if (st.noticeShown) return out;
         Notice(st, out);
-        return "\x1b[?2026h" + out + "\x1b[?2026l";
+        return kFrameBegin + out + kFrameEnd;
     }
     if (!st.valid) {
-        out += "\x1b[0m\x1b[H\x1b[2J";
+        out += kHomeAndClear;
         std::memset(st.stale, 1, sizeof st.stale);
         st.attr = -1;
         st.cursorCol = st.cursorRow = 0;
@@ -166,8 +177,9 @@ std::string RenderFrame(RenderState& st, const uint8_t* video, int pointerCol, i
 
     uint8_t want[kVideoBytes];
     std::memcpy(want, video, kVideoBytes);
-    if (pointerCol >= 0 && pointerCol < kCols && pointerRow >= 0 && pointerRow < kRows) {
-        uint8_t& a = want[pointerRow * 160 + pointerCol * 2 + 1];
+    if (pointerCol >= 0 && pointerCol < kScreenCols && pointerRow >= 0 &&
+        pointerRow < kScreenRows) {
+        uint8_t& a = want[pointerRow * kRowBytes + pointerCol * kCellBytes + 1];
         a = static_cast<uint8_t>((a & 0x77) ^ 0x77);
     }
 
@@ -181,12 +193,12 @@ std::string RenderFrame(RenderState& st, const uint8_t* video, int pointerCol, i
         st.shown[cell * 2 + 1] = attr;
         st.stale[cell] = false;
         // At the last column the cursor may stay put or wait to wrap.
-        st.cursorCol = (st.cursorCol + 1 < kCols) ? st.cursorCol + 1 : -1;
+        st.cursorCol = (st.cursorCol + 1 < kScreenCols) ? st.cursorCol + 1 : -1;
     };
 
-    for (int row = 0; row < kRows; ++row) {
-        for (int col = 0; col < kCols; ++col) {
-            const int cell = row * kCols + col;
+    for (int row = 0; row < kScreenRows; ++row) {
+        for (int col = 0; col < kScreenCols; ++col) {
+            const int cell = row * kScreenCols + col;
             if (!st.stale[cell] && st.shown[cell * 2] == want[cell * 2] &&
                 st.shown[cell * 2 + 1] == want[cell * 2 + 1])
                 continue;
@@ -197,11 +209,11 @@ std::string RenderFrame(RenderState& st, const uint8_t* video, int pointerCol, i
                 const int jump = gap == 1 ? 3 : 3 + Digits(gap);
                 int rewrite = 0;
                 for (int c = st.cursorCol; c < col && rewrite <= jump; ++c) {
-                    const int g = row * kCols + c;
+                    const int g = row * kScreenCols + c;
                     rewrite += (want[g * 2 + 1] == st.attr) ? glyphs[want[g * 2]].length : jump + 1;
                 }
                 if (rewrite <= jump) {
-                    while (st.cursorCol < col) put(row * kCols + st.cursorCol);
+                    while (st.cursorCol < col) put(row * kScreenCols + st.cursorCol);
                 } else {
                     out += "\x1b[";
                     if (gap > 1) AppendNumber(out, gap);
@@ -219,5 +231,5 @@ std::string RenderFrame(RenderState& st, const uint8_t* video, int pointerCol, i
         }
     }
     if (out.empty()) return out;
-    return "\x1b[?2026h" + out + "\x1b[?2026l";
+    return kFrameBegin + out + kFrameEnd;
 }

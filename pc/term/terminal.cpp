@@ -4,6 +4,7 @@
 // BIOS keys, shift flags and mouse samples.
 #include "pc/terminal.h"
 
+#include <linux/tiocl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -36,6 +37,47 @@ constexpr uint64_t kKeyReadyStreakMs = 200;  // KeyReady alone for this long: th
 constexpr uint64_t kStreakLookMs = 1;        // a KeyReady streak looks at the input this often
 constexpr uint64_t kDrainMs = 150;           // wait for the status answer at the end
 constexpr uint32_t kDefaultEscDelayMs = 25;
+
+// The modes the terminal is put in while the program has it, each set at the
+// start and reset at the end. The DEC private modes (CSI ? n h sets mode n,
+// CSI ? n l resets it) are those of xterm's "Control Sequences"
+// (invisible-island.net/xterm/ctlseqs/ctlseqs.html).
+// 1049: the alternate screen, cleared, with the cursor saved; the shell's
+// screen and cursor come back when it is reset.
+constexpr char kAltScreenOn[] = "\x1b[?1049h", kAltScreenOff[] = "\x1b[?1049l";
+// 25 (DECTCEM): the text cursor hidden; the cursor bar is the program's.
+constexpr char kCursorHidden[] = "\x1b[?25l", kCursorShown[] = "\x1b[?25h";
+// 7 (DECAWM): no wrap at the right margin, so that writing the last cell of
+// the bottom row cannot scroll the screen.
+constexpr char kWrapOff[] = "\x1b[?7l", kWrapOn[] = "\x1b[?7h";
+// Mouse reports: 1000 presses and releases, 1002 motion with a button down,
+// 1003 any motion, 1006 in the SGR form (CSI < b ; x ; y M or m), which has
+// no limit of 223 columns; reset in the reverse order.
+constexpr char kMouseOn[] = "\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1006h";
+constexpr char kMouseOff[] = "\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l";
+// 2004: bracketed paste, pasted text between CSI 200 ~ and CSI 201 ~, so that
+// it never reads as keys; 1004: focus reports, CSI I on focus in, CSI O out.
+constexpr char kPasteAndFocusOn[] = "\x1b[?2004h\x1b[?1004h";
+constexpr char kPasteAndFocusOff[] = "\x1b[?1004l\x1b[?2004l";
+// The kitty keyboard protocol (sw.kovidgoyal.net/kitty/keyboard-protocol/):
+// CSI ? u asks for the current flags, CSI > 15 u pushes flags 15 onto the
+// terminal's stack of flags (see Look), CSI < u pops them again.
+constexpr char kKittyQuery[] = "\x1b[?u", kKittyPush[] = "\x1b[>15u", kKittyPop[] = "\x1b[<u";
+// DA1, the primary device attributes (CSI c, ECMA-48 and ctlseqs): answered
+// by every terminal, so when it comes before a kitty answer there is none.
+constexpr char kDeviceAttributes[] = "\x1b[c";
+// 9001: Windows Terminal's win32-input-mode, each key as its console input
+// record (CSI Vk ; Sc ; Uc ; Kd ; Cs ; Rc _), from the microsoft/terminal
+// repository's design note on keyboard input through ConPTY.
+constexpr char kWin32InputOn[] = "\x1b[?9001h", kWin32InputOff[] = "\x1b[?9001l";
+// SGR 0 (ECMA-48): the default colours and attributes.
+constexpr char kAttributesOff[] = "\x1b[0m";
+// DSR 5 (ECMA-48 device status report): the terminal answers CSI 0 n.
+constexpr char kStatusReport[] = "\x1b[5n";
+
+// TIOCLINUX subcode TIOCL_GETSHIFTSTATE (<linux/tiocl.h>): the Linux
+// console's shift state, one bit per KG_* modifier of <linux/keyboard.h>.
+constexpr char kGetShiftState = TIOCL_GETSHIFTSTATE;
 
 bool EnvIs(const char* name, const char* a, const char* b = nullptr) {
     const char* v = std::getenv(name);
@@ -150,29 +192,32 @@ void GiveBackAtExit() {
 }
 
 std::string Terminal::StartBytes(bool again) const {
-    std::string s = "\x1b[?1049h\x1b[?25l\x1b[?7l";
-    if (mouseCapable_) s += "\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1006h";
+    std::string s = std::string(kAltScreenOn) + kCursorHidden + kWrapOff;
+    if (mouseCapable_) s += kMouseOn;
     // Bracketed paste; focus reports, so modifiers held when the window
     // loses the focus are let go.
-    s += "\x1b[?2004h\x1b[?1004h";
+    s += kPasteAndFocusOn;
     // Kitty keyboard support is asked once; the device attributes request
     // after it is answered by every terminal, so a missing answer is known.
-    s += (again ? (kittyPushed_ ? "\x1b[>15u" : "") : "\x1b[?u\x1b[c");
-    if (win32Input_) s += "\x1b[?9001h";
+    if (!again)
+        s += std::string(kKittyQuery) + kDeviceAttributes;
+    else if (kittyPushed_)
+        s += kKittyPush;
+    if (win32Input_) s += kWin32InputOn;
     return s;
 }
 
 std::string Terminal::ModesOffBytes() const {
     std::string s;
-    if (kittyPushed_) s += "\x1b[<u";
-    if (win32Input_) s += "\x1b[?9001l";
-    s += "\x1b[?1004l\x1b[?2004l";
-    if (mouseCapable_) s += "\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l";
+    if (kittyPushed_) s += kKittyPop;
+    if (win32Input_) s += kWin32InputOff;
+    s += kPasteAndFocusOff;
+    if (mouseCapable_) s += kMouseOff;
     return s;
 }
 
 std::string Terminal::ScreenBackBytes() {
-    return "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+    return std::string(kAttributesOff) + kWrapOn + kCursorShown + kAltScreenOff;
 }
 
 void Terminal::TakeScreen() {
@@ -182,7 +227,7 @@ void Terminal::TakeScreen() {
         std::fflush(stdout);
         std::exit(1);
     }
-    char shift = 6;
+    char shift = kGetShiftState;
     linuxConsole_ = ioctl(tty_.InFd(), TIOCLINUX, &shift) == 0;
     render_.trueColour = EnvIs("COLORTERM", "truecolor", "24bit");
     InstallTerminalSignals(tty_.InFd(), tty_.Saved());
@@ -205,7 +250,7 @@ void Terminal::GiveBack(bool drain) {
         // Reports the terminal sent before the modes went off are read here,
         // not left for the shell.
         input_.statusAnswered = false;
-        Send("\x1b[5n");
+        Send(kStatusReport);
         const uint64_t end = SteadyMs() + kDrainMs;
         for (uint64_t now = SteadyMs(); !input_.statusAnswered && now < end; now = SteadyMs())
             Pump(static_cast<int>(end - now));
@@ -224,12 +269,12 @@ void Terminal::TerminalGone() {
 }
 
 void Terminal::EnsureTaken() {
-    if (!taken_) VideoMemory(0xB800);
+    if (!taken_) VideoMemory(kColourTextSegment);
 }
 
 void Terminal::Measure() {
-    int cols = 80, rows = 25;
-    if (!tty_.Size(cols, rows)) cols = 80, rows = 25;
+    int cols = kScreenCols, rows = kScreenRows;
+    if (!tty_.Size(cols, rows)) cols = kScreenCols, rows = kScreenRows;
     SetWindowSize(render_, cols, rows);
 }
 
@@ -281,7 +326,7 @@ void Terminal::Look() {
         // after it cannot leave the flags on (a pop of nothing is harmless).
         kittyPushed_ = true;
         SetResetBytes(ModesOffBytes() + ScreenBackBytes());
-        Send("\x1b[>15u");
+        Send(kKittyPush);
     }
     if (!x11Tried_ && input_.attributesAnswered && !input_.kittySupported && !win32Input_ &&
         !linuxConsole_) {
@@ -294,13 +339,14 @@ void Terminal::Present() {
     if (!taken_) return;
     int pointer = -1;
     if (mouseCapable_ && hideCount_ == 0 && input_.mouseReported && !input_.mouse.offScreen)
-        pointer = input_.mouse.row * 80 + input_.mouse.col;
-    const uint8_t* video = VideoMemory(0xB800);
+        pointer = input_.mouse.row * kScreenCols + input_.mouse.col;
+    const uint8_t* video = VideoMemory(kColourTextSegment);
     if (render_.valid && render_.hints.empty() && pointer == lastPointer_ &&
         std::memcmp(video, lastVideo_, kVideoBytes) == 0)
         return;
-    const std::string frame = pointer >= 0 ? RenderFrame(render_, video, pointer % 80, pointer / 80)
-                                           : RenderFrame(render_, video, kNoPointer, kNoPointer);
+    const std::string frame =
+        pointer >= 0 ? RenderFrame(render_, video, pointer % kScreenCols, pointer / kScreenCols)
+                     : RenderFrame(render_, video, kNoPointer, kNoPointer);
     if (!frame.empty()) Send(frame);
     std::memcpy(lastVideo_, video, kVideoBytes);
     lastPointer_ = pointer;
@@ -352,7 +398,7 @@ bool Terminal::KeyReady() {
 
 uint8_t Terminal::CurrentShift() {
     uint8_t held = 0;
-    char state = 6;
+    char state = kGetShiftState;
     if (linuxConsole_ && ioctl(tty_.InFd(), TIOCLINUX, &state) == 0)
         held = LinuxShiftToBios(state);
     else if (!ModifiersFromReports())

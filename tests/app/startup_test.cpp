@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "pc/keys.h"
 #include "pc/scripted.h"
 #include "scan/catalog.h"
 #include "scan/library.h"
@@ -263,7 +264,7 @@ TEST_P(Options, LettersAnywhereInTheSecondArgument) {
     const std::string path = TempDir("options") + "/one.lib";
     const std::string bytes = omf::BuildLibrary({{"ONE", {"_one"}, {"_two"}}}).bytes;
     WriteFileBytes(path, bytes);
-    machine.keys.push_back(0x011B);  // Esc
+    machine.keys.push_back(kKeyEsc);
     std::vector<std::string> args{path};
     args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
     const RunResult r = RunInProcess(args);

@@ -3,9 +3,10 @@
     check_docs.py manpage SOURCE_DIR
         quorel.1 renders without warnings (mandoc -T lint, groff -man -ww) and
         has the usual sections.
-    check_docs.py keys SOURCE_DIR
-        The README's key table lists exactly the codes the viewer's dispatch
-        handles, each under the key names that give that code on the keyboard;
+    check_docs.py keys SOURCE_DIR KEY_TABLE
+        The README's key table lists exactly the codes of the viewer's key
+        table, each under the key names that give that code on the keyboard
+        (both as the KEY_TABLE program prints them);
         the manual page names the same keys; the bars and the Alt help quoted
         in the README are the program's.
     check_docs.py exits SOURCE_DIR QUOREL_BINARY
@@ -75,49 +76,26 @@ def check_manpage(source):
 
 # --- the keys --------------------------------------------------------------
 
-def dispatch_codes(source):
-    """The codes the viewer's key loop acts on: the case labels of Dispatch."""
-    code = read(source, "viewer/viewer.cpp")
-    m = re.search(r"Next Dispatch\(KeyCode \w+\)\s*\{(.*?)\n\}", code, re.S)
-    if not m:
-        fail("viewer/viewer.cpp: no Dispatch function found")
-        return set()
-    codes = {int(c, 16) for c in re.findall(r"case\s+(0x[0-9A-Fa-f]+)\s*:", m.group(1))}
-    if not codes:
-        fail("viewer/viewer.cpp: Dispatch has no case labels")
-    return codes
-
-
-def keyboard_codes(source):
-    """Key name -> BIOS code, as the terminal layer's key map makes them."""
-    header = read(source, "pc/keymap.h")
-    keymap = read(source, "pc/keymap.cpp")
-    names = re.search(r"enum class NamedKey[^{]*\{([^}]*)\}", header, re.S).group(1)
-    names = [n.strip() for n in names.split(",") if n.strip()]
-    block = re.search(r"kNamedCodes\[\]\[4\]\s*=\s*\{(.*?)\n\};", keymap, re.S).group(1)
-    forms = re.findall(r"\{(0x[0-9A-Fa-f]+),\s*(0x[0-9A-Fa-f]+),\s*(0x[0-9A-Fa-f]+),\s*"
-                       r"(0x[0-9A-Fa-f]+)\}", block)
-    if len(forms) != len(names):
-        fail("keymap: %d named keys but %d code rows" % (len(names), len(forms)))
-    table = {}
-    for name, row in zip(names, forms):
-        plain, shift, ctrl, alt = (int(c, 16) for c in row)
-        table[name] = plain
-        table["Shift+" + name] = shift
-        table["Ctrl+" + name] = ctrl
-        table["Alt+" + name] = alt
-    table["Esc"] = int(re.search(r"kEscKey\s*=\s*(0x[0-9A-Fa-f]+)", header).group(1), 16)
-    enter = re.search(r"case 0x0D:\s*return [^;]*:\s*(0x[0-9A-Fa-f]+);", keymap)
-    table["Enter"] = int(enter.group(1), 16)
-    # Letter keys: the rows of the US layout with the scan code of their first key.
-    for plain, _shifted, first in re.findall(
-            r'\{"((?:[^"\\]|\\.)*)",\s*"((?:[^"\\]|\\.)*)",\s*(0x[0-9A-Fa-f]+)\}', keymap):
-        for i, ch in enumerate(plain):
-            if "a" <= ch <= "z":
-                scan = int(first, 16) + i
-                table["Ctrl+" + ch.upper()] = scan << 8 | (ord(ch) - ord("a") + 1)
-                table["Alt+" + ch.upper()] = scan << 8
-    return table
+def program_keys(key_table):
+    """The codes of the viewer's key table, and key name -> code as the
+    keyboard gives them, from the key_table program's lines."""
+    if not os.access(key_table, os.X_OK):
+        print("SKIP: the key table program is not built:", key_table)
+        sys.exit(SKIP)
+    out = subprocess.run([key_table], stdout=subprocess.PIPE, text=True, check=True,
+                         timeout=20).stdout
+    handled, keyboard = set(), {}
+    for line in out.splitlines():
+        words = line.split()
+        if not words:
+            continue
+        if words[0] == "handled":
+            handled.add(int(words[1], 16))
+        elif words[0] == "key":
+            keyboard[words[1]] = int(words[2], 16)
+    if not handled:
+        fail("the viewer's key table is empty")
+    return handled, keyboard
 
 
 def readme_key_table(readme):
@@ -156,10 +134,9 @@ def cpp_string(code, name):
     return "".join(re.findall(r'"((?:[^"\\]|\\.)*)"', m.group(1)))
 
 
-def check_keys(source):
+def check_keys(source, key_table):
     readme = read(source, "README.md")
-    handled = dispatch_codes(source)
-    keyboard = keyboard_codes(source)
+    handled, keyboard = program_keys(key_table)
     listed = set()
     for names, codes, _what in readme_key_table(readme):
         if len(names) != len(codes):
@@ -276,13 +253,13 @@ def check_exits(source, binary):
 
 def main():
     if len(sys.argv) < 3:
-        print("usage: check_docs.py manpage|keys|exits SOURCE_DIR [QUOREL_BINARY]")
+        print("usage: check_docs.py manpage|keys|exits SOURCE_DIR [KEY_TABLE|QUOREL_BINARY]")
         sys.exit(2)
     mode, source = sys.argv[1], os.path.abspath(sys.argv[2])
     if mode == "manpage":
         check_manpage(source)
     elif mode == "keys":
-        check_keys(source)
+        check_keys(source, sys.argv[3] if len(sys.argv) > 3 else "")
     elif mode == "exits":
         check_exits(source, sys.argv[3] if len(sys.argv) > 3 else "")
     else:

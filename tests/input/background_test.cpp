@@ -11,6 +11,7 @@
 #include "input/mouse.h"
 #include "input/waitevent.h"
 #include "pc/codepage.h"
+#include "pc/keys.h"
 #include "screen/scrollbar.h"
 #include "tests/support/state.h"
 
@@ -25,7 +26,7 @@ const std::string kAltBar =
 
 // A screen where every cell differs from its neighbours, to see exact restores.
 std::vector<uint8_t> FillPattern() {
-    uint8_t* mem = VideoMemory(0xB800);
+    uint8_t* mem = VideoMemory(kColourTextSegment);
     for (int i = 0; i < kVideoBytes; i += 2) {
         mem[i] = static_cast<uint8_t>('!' + (i / 2) % 90);
         mem[i + 1] = static_cast<uint8_t>(i / 2 % 251);
@@ -34,13 +35,14 @@ std::vector<uint8_t> FillPattern() {
 }
 
 std::vector<uint8_t> Screen() {
-    const uint8_t* mem = VideoMemory(0xB800);
+    const uint8_t* mem = VideoMemory(kColourTextSegment);
     return std::vector<uint8_t>(mem, mem + kVideoBytes);
 }
 
 // Bytes of rows first to last, inclusive.
 std::vector<uint8_t> Rows(const std::vector<uint8_t>& screen, int first, int last) {
-    return std::vector<uint8_t>(screen.begin() + first * 160, screen.begin() + (last + 1) * 160);
+    return std::vector<uint8_t>(screen.begin() + first * kRowBytes,
+                                screen.begin() + (last + 1) * kRowBytes);
 }
 
 std::string Cells(int col, int row, size_t count) {
@@ -119,8 +121,8 @@ TEST(AltHelp, ShownAndHiddenThroughTheWaitLoop) {
     bool popupSeen = false;
     m.At(10, [&](ScriptedMachine&) { popupSeen = CharAt(20, 4) == 0xDA && altHelpShown == 1; });
     m.At(20, [](ScriptedMachine& s) { s.shiftFlags = 0; });
-    m.At(30, [](ScriptedMachine& s) { s.keys.push_back(0x011B); });
-    EXPECT_EQ(WaitEvent(BlankScreen, ShiftChanged, ShowStatus, ClickToKey), 0x011B);
+    m.At(30, [](ScriptedMachine& s) { s.keys.push_back(kKeyEsc); });
+    EXPECT_EQ(WaitEvent(BlankScreen, ShiftChanged, ShowStatus, ClickToKey), kKeyEsc);
     EXPECT_TRUE(popupSeen);
     EXPECT_EQ(Rows(Screen(), 1, 23), Rows(before, 1, 23));
     EXPECT_EQ(ScreenRow(24), kMainBar);
@@ -193,7 +195,7 @@ TEST(BlankScreen, EndsByKeyButtonOrAMoveToAnotherCell) {
         void (*at150)(ScriptedMachine&);
         bool endsAt150;
     } cases[] = {
-        {"key", [](ScriptedMachine& s) { s.keys.push_back(0x1C0D); }, true},
+        {"key", [](ScriptedMachine& s) { s.keys.push_back(kKeyEnter); }, true},
         {"right button", [](ScriptedMachine& s) { s.buttons = 2; }, true},
         {"left button", [](ScriptedMachine& s) { s.buttons = 1; }, true},
         {"a wheel driver's count in BH", [](ScriptedMachine& s) { s.buttons = 0xFF00; }, true},
@@ -207,7 +209,7 @@ TEST(BlankScreen, EndsByKeyButtonOrAMoveToAnotherCell) {
         ScriptedMachine& m = FreshMachine();
         const std::vector<uint8_t> before = SetUpBlank(m);
         m.At(150, c.at150);
-        m.At(300, [](ScriptedMachine& s) { s.keys.push_back(0x3920); });
+        m.At(300, [](ScriptedMachine& s) { s.keys.push_back(kKeySpace); });
         BlankScreen();
         const uint32_t end = c.endsAt150 ? 150 : 300;
         EXPECT_GE(m.ticks, end);
@@ -238,8 +240,9 @@ TEST(ClickToKey, FunctionKeyBarGivesPlainShiftAndAltCodes) {
         uint16_t state;
         KeyCode base;
     } forms[] = {
-        {0x00, 0x3B00}, {0x01, 0x5400}, {0x02, 0x5400}, {0x03, 0x5400}, {0x04, 0x5400},
-        {0x05, 0x5400}, {0x08, 0x6800}, {0x0C, 0x6800}, {0x09, 0x6800}, {0x0F, 0x6800},
+        {0x00, kKeyF1},      {0x01, kKeyShiftF1}, {0x02, kKeyShiftF1}, {0x03, kKeyShiftF1},
+        {0x04, kKeyShiftF1}, {0x05, kKeyShiftF1}, {0x08, kKeyAltF1},   {0x0C, kKeyAltF1},
+        {0x09, kKeyAltF1},   {0x0F, kKeyAltF1},
     };
     for (const Form& f : forms)
         for (uint16_t slot = 0; slot < 10; ++slot)
@@ -247,11 +250,11 @@ TEST(ClickToKey, FunctionKeyBarGivesPlainShiftAndAltCodes) {
                 SCOPED_TRACE(testing::Message() << "state " << f.state << " col " << col);
                 EXPECT_EQ(ClickToKey(col, 24, f.state), f.base + slot * 0x100);
             }
-    EXPECT_EQ(ClickToKey(0, 24, 0), 0x3B00);   // F1
-    EXPECT_EQ(ClickToKey(79, 24, 0), 0x4400);  // F10
-    EXPECT_EQ(ClickToKey(79, 24, 1), 0x5D00);  // Shift+F10
-    EXPECT_EQ(ClickToKey(79, 24, 8), 0x7100);  // Alt+F10
-    EXPECT_EQ(ClickToKey(50, 24, 4), 0x5A00);  // Ctrl alone: Shift+F7
+    EXPECT_EQ(ClickToKey(0, 24, 0), kKeyF1);
+    EXPECT_EQ(ClickToKey(79, 24, 0), kKeyF10);
+    EXPECT_EQ(ClickToKey(79, 24, 1), kKeyShiftF10);
+    EXPECT_EQ(ClickToKey(79, 24, 8), kKeyAltF10);
+    EXPECT_EQ(ClickToKey(50, 24, 4), kKeyShiftF7);  // Ctrl alone: Shift+F7
 }
 
 TEST(ClickToKey, ElsewhereTheListScrollBarDecides) {
@@ -261,9 +264,9 @@ TEST(ClickToKey, ElsewhereTheListScrollBarDecides) {
         uint16_t col, row, state;
         KeyCode key;
     } cases[] = {
-        {0, 2, 0, 0x4800},  {0, 9, 0x08, 0x4800}, {0, 10, 0, 0},  {0, 11, 0, 0x5000},
-        {0, 22, 1, 0x5000}, {0, 23, 0, 0},        {40, 12, 0, 0}, {70, 0, 0, 0},
-        {1, 5, 0, 0},       {0, 0, 0, 0},
+        {0, 2, 0, kKeyUp},    {0, 9, 0x08, kKeyUp}, {0, 10, 0, 0},  {0, 11, 0, kKeyDown},
+        {0, 22, 1, kKeyDown}, {0, 23, 0, 0},        {40, 12, 0, 0}, {70, 0, 0, 0},
+        {1, 5, 0, 0},         {0, 0, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.col << "," << c.row);
@@ -281,7 +284,7 @@ TEST(ClickToKey, ClickOnTheBarThroughTheWaitLoop) {
     prevShiftState = 0xFFFF;
     m.At(20, [](ScriptedMachine& s) { s.SetMouse(50, 24, 1); });
     m.At(22, [](ScriptedMachine& s) { s.buttons = 0; });
-    EXPECT_EQ(WaitEvent(BlankScreen, ShiftChanged, ShowStatus, ClickToKey), 0x5A00);
+    EXPECT_EQ(WaitEvent(BlankScreen, ShiftChanged, ShowStatus, ClickToKey), kKeyShiftF7);
     EXPECT_EQ(ScreenRow(24), kMainBar);  // Ctrl has no bar of its own
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "input/mouse.h"
+#include "pc/keys.h"
 #include "tests/support/state.h"
 
 namespace {
@@ -68,12 +69,12 @@ protected:
 };
 
 TEST_F(WaitEventTest, WaitingKeyReturnsBeforeAnyAction) {
-    for (KeyCode key : {KeyCode{0x1C0D}, KeyCode{0}}) {  // Enter; Ctrl+Break is code 0
+    for (KeyCode key : {kKeyEnter, kKeyCtrlBreak}) {
         SCOPED_TRACE(key);
         rec = Record{};
         prevShiftState = 0xFFFF;
         lastKey = 0x1234;
-        m.keys = {key, 0x3B00};
+        m.keys = {key, kKeyF1};
         EXPECT_EQ(Wait(), key);
         EXPECT_EQ(lastKey, key);
         EXPECT_TRUE(rec.shiftStates.empty());
@@ -85,8 +86,8 @@ TEST_F(WaitEventTest, WaitingKeyReturnsBeforeAnyAction) {
 }
 
 TEST_F(WaitEventTest, IdleRunsEveryPassUntilAKeyArrives) {
-    KeyAt(10, 0x4800);
-    EXPECT_EQ(Wait(), 0x4800);
+    KeyAt(10, kKeyUp);
+    EXPECT_EQ(Wait(), kKeyUp);
     EXPECT_EQ(rec.idleCalls, 9);                           // passes at ticks 1 to 9
     EXPECT_EQ(rec.shiftStates, std::vector<uint16_t>{0});  // 0xFFFF reports any state
     EXPECT_TRUE(rec.timeoutTicks.empty());
@@ -189,7 +190,7 @@ TEST_F(WaitEventTest, OnlyTheLeftButtonAloneIsAClick) {
         ScriptedMachine& fresh = FreshMachine();
         machine = &fresh;
         rec = Record{};
-        rec.clickResult = 0x3C00;
+        rec.clickResult = kKeyF2;
         prevShiftState = 0xFFFF;
         fresh.InstallMouse(3);
         MouseInit();
@@ -197,7 +198,7 @@ TEST_F(WaitEventTest, OnlyTheLeftButtonAloneIsAClick) {
         fresh.At(6, [&c](ScriptedMachine& s) { s.SetMouse(17, 24, c.buttons); });
         fresh.At(40, [](ScriptedMachine& s) { s.keys.push_back(0x1E61); });
         const KeyCode got = WaitEvent(TestTimeout, TestShift, TestIdle, TestClick);
-        EXPECT_EQ(got, c.click ? 0x3C00 : 0x1E61);
+        EXPECT_EQ(got, c.click ? kKeyF2 : 0x1E61);
         ASSERT_EQ(rec.clicks.size(), c.click ? 1u : 0u);
         if (c.click) {
             EXPECT_EQ(rec.clicks[0].col, 17);
@@ -210,10 +211,10 @@ TEST_F(WaitEventTest, OnlyTheLeftButtonAloneIsAClick) {
 TEST_F(WaitEventTest, ClickCarriesThePositionAtThePressAndTheShiftState) {
     WithMouse();
     m.shiftFlags = 0x08;
-    rec.clickResult = 0x6900;
+    rec.clickResult = kKeyAltF2;
     m.At(6, [](ScriptedMachine& s) { s.SetMouse(12, 24, 1); });
     m.At(7, [](ScriptedMachine& s) { s.SetMouse(70, 3, 0); });  // moved while releasing
-    EXPECT_EQ(Wait(), 0x6900);
+    EXPECT_EQ(Wait(), kKeyAltF2);
     ASSERT_EQ(rec.clicks.size(), 1u);
     EXPECT_EQ(rec.clicks[0].col, 12);
     EXPECT_EQ(rec.clicks[0].row, 24);
@@ -225,9 +226,9 @@ TEST_F(WaitEventTest, ClickMappedToZeroMakesTheNextKeyTheResult) {
     rec.clickResult = 0;
     m.At(6, [](ScriptedMachine& s) { s.SetMouse(40, 10, 1); });
     m.At(8, [](ScriptedMachine& s) { s.SetMouse(40, 10, 0); });
-    KeyAt(5000, 0x5000);  // later than the blanker delay
-    EXPECT_EQ(Wait(), 0x5000);
-    EXPECT_EQ(lastKey, 0x5000);
+    KeyAt(5000, kKeyDown);  // later than the blanker delay
+    EXPECT_EQ(Wait(), kKeyDown);
+    EXPECT_EQ(lastKey, kKeyDown);
     ASSERT_EQ(rec.clicks.size(), 1u);
     // While it waited for the key nothing else ran.
     EXPECT_EQ(rec.idleCalls, 3);
@@ -236,12 +237,12 @@ TEST_F(WaitEventTest, ClickMappedToZeroMakesTheNextKeyTheResult) {
 
 TEST_F(WaitEventTest, HeldLeftButtonRepeatsAboutEveryThreeTicks) {
     WithMouse();
-    rec.clickResult = 0x3B00;
+    rec.clickResult = kKeyF1;
     m.SetMouse(3, 24, 1);
     std::vector<uint32_t> returns;
     for (int i = 0; i < 6; ++i) {
         prevShiftState = 0xFFFF;
-        EXPECT_EQ(Wait(), 0x3B00);
+        EXPECT_EQ(Wait(), kKeyF1);
         returns.push_back(m.ticks);
     }
     EXPECT_EQ(rec.clicks.size(), 6u);

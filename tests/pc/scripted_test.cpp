@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/keys.h"
 #include "pc/pc.h"
 #include "tests/support/run.h"
 #include "tests/support/state.h"
@@ -36,7 +37,7 @@ TEST(ScriptedClock, PollsAdvanceTicksAndEventsFireInTickOrder) {
 TEST(ScriptedClock, EventsChangeKeysAndShiftFlags) {
     ScriptedMachine& m = FreshMachine();
     m.At(2, [](ScriptedMachine& s) { s.shiftFlags = 0x08; });
-    m.At(4, [](ScriptedMachine& s) { s.keys.push_back(0x2D00); });
+    m.At(4, [](ScriptedMachine& s) { s.keys.push_back(kKeyAltX); });
     EXPECT_EQ(BiosShiftFlags(), 0);
     int polls = 0;
     while (!BiosKeyReady()) ++polls;
@@ -44,15 +45,15 @@ TEST(ScriptedClock, EventsChangeKeysAndShiftFlags) {
     EXPECT_EQ(BiosShiftFlags(), 0x08);
     // Function 1 leaves the key in the buffer; function 0 takes it.
     EXPECT_TRUE(BiosKeyReady());
-    EXPECT_EQ(BiosReadKey(), 0x2D00);
+    EXPECT_EQ(BiosReadKey(), kKeyAltX);
     EXPECT_TRUE(m.keys.empty());
 }
 
 TEST(ScriptedClock, BlockingReadJumpsToTheNextEventOrStalls) {
     ScriptedMachine& m = FreshMachine();
     m.At(100, [](ScriptedMachine&) {});  // gives no key
-    m.At(1000, [](ScriptedMachine& s) { s.keys.push_back(0x011B); });
-    EXPECT_EQ(BiosReadKey(), 0x011B);
+    m.At(1000, [](ScriptedMachine& s) { s.keys.push_back(kKeyEsc); });
+    EXPECT_EQ(BiosReadKey(), kKeyEsc);
     EXPECT_EQ(BiosTickCount(), 1000u);
     EXPECT_THROW(BiosReadKey(), ScriptStalled);
 }
@@ -60,7 +61,7 @@ TEST(ScriptedClock, BlockingReadJumpsToTheNextEventOrStalls) {
 TEST(ScriptedClock, EndlessPollingWithoutAKeyStalls) {
     ScriptedMachine& m = FreshMachine();
     m.pollLimit = 50;
-    m.keys = {0x1C0D};
+    m.keys = {kKeyEnter};
     BiosReadKey();  // a read starts a new count of polls
     int polls = 0;
     EXPECT_THROW(

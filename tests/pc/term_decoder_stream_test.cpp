@@ -116,6 +116,7 @@ TEST(TermDecoderStream, KeyQueueIsBounded) {
     EXPECT_EQ(in.keys.size(), kMaxInputKeys);
 }
 
+#ifdef __linux__
 TEST(TermDecoderStream, LinuxConsoleShiftState) {
     struct Case {
         int state;
@@ -126,5 +127,6 @@ TEST(TermDecoderStream, LinuxConsoleShiftState) {
     };
     for (const Case& c : cases) EXPECT_EQ(LinuxShiftToBios(c.state), c.bios) << c.state;
 }
+#endif
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/keys.h"
 #include "pc/scripted.h"
 #include "scan/catalog.h"
 #include "scan/scanner.h"
@@ -149,7 +150,7 @@ TEST_P(DamagedLibrary, EndsWithItsMessageOrTheViewerAndWritesNothing) {
     m.At(1, [&](ScriptedMachine& machine) {
         viewerReached = true;
         for (uint16_t i = 0; i < objCount; ++i) names.emplace_back(obj[i]->name);
-        machine.keys.push_back(0x011B);
+        machine.keys.push_back(kKeyEsc);
     });
     std::vector<std::string> args{path};
     if (!c.options.empty()) args.push_back(c.options);

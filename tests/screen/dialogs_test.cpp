@@ -8,6 +8,7 @@
 #include <string>
 
 #include "pc/codepage.h"
+#include "pc/keys.h"
 #include "screen/screen.h"
 #include "tests/screen/video_fixture.h"
 #include "tests/support/state.h"
@@ -80,7 +81,7 @@ TEST(DialogBox, FixedBoxes) {
 
 TEST(ErrorBox, KeyAlreadyWaitingClosesItAtOnce) {
     ScriptedMachine& m = FreshMachine();
-    m.keys = {0x1559, 0x1C0D};  // 'Y', then Enter stays for the caller
+    m.keys = {0x1559, kKeyEnter};  // 'Y', then Enter stays for the caller
     const Screen background = PaintBackground();
     EXPECT_EQ(ErrorBox("File exist. Write over ?"), 0x1559);
     EXPECT_TRUE(ScreenIs(
@@ -94,15 +95,15 @@ TEST(ErrorBox, KeyAlreadyWaitingClosesItAtOnce) {
 TEST(ErrorBox, WaitsForAKey) {
     ScriptedMachine& m = FreshMachine();
     EXPECT_THROW(ErrorBox("message"), ScriptStalled);
-    m.At(500, [](ScriptedMachine& machine) { machine.keys.push_back(0x011B); });
-    EXPECT_EQ(ErrorBox("message"), 0x011B);
+    m.At(500, [](ScriptedMachine& machine) { machine.keys.push_back(kKeyEsc); });
+    EXPECT_EQ(ErrorBox("message"), kKeyEsc);
     EXPECT_EQ(m.ticks, 500u);
 }
 
 TEST(BadSearchBox, ShowsTheMessageInCodePage866AndReturnsTheKey) {
     ScriptedMachine& m = FreshMachine();
-    m.keys = {0x3920};
-    EXPECT_EQ(BadSearchBox(), 0x3920);
+    m.keys = {kKeySpace};
+    EXPECT_EQ(BadSearchBox(), kKeySpace);
     static constexpr Cp866 kMessage(u8"Неверный аргумент поиска");
     const std::string row = ScreenRow(9);
     EXPECT_EQ(row.substr(32, std::strlen(kMessage)), std::string(kMessage));

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/keys.h"
 #include "pc/scripted.h"
 #include "screen/dialogs.h"
 #include "screen/screen.h"
@@ -13,8 +14,6 @@
 #include "tests/support/state.h"
 
 namespace {
-
-constexpr KeyCode kF2 = 0x3C00, kEsc = 0x011B, kY = 0x1579;
 
 // A key loop in the viewer's manner: wait for a key by polling, F2 asks in
 // an error box and puts back what lay under it, Esc ends the program.
@@ -25,8 +24,8 @@ constexpr KeyCode kF2 = 0x3C00, kEsc = 0x011B, kY = 0x1579;
         while (!BiosKeyReady()) {
         }
         const KeyCode key = BiosReadKey();
-        if (key == kEsc) ProgramExit(0);
-        if (key == kF2) {
+        if (key == kKeyEsc) ProgramExit(0);
+        if (key == kKeyF2) {
             uint8_t under[31 * 3 * 2];
             SaveRect(under, 30, 8, 31, 3);
             answers.push_back(ErrorBox("File exist. Write over ?"));
@@ -42,14 +41,14 @@ TEST(Script, BoxDrawnWhileWaitingAndClosedByAKey) {
     uint32_t boxShownAt = 0;
     m.At(10, [&](ScriptedMachine& s) {
         beforeBox = Snapshot();
-        s.keys.push_back(kF2);
+        s.keys.push_back(kKeyF2);
     });
     m.At(30, [&](ScriptedMachine& s) {  // during the box's wait
         boxShownAt = s.ticks;
         boxLine = ScreenRow(9).substr(30, 31);
-        s.keys.push_back(kY);
+        s.keys.push_back(kKeyY);
     });
-    m.At(40, [](ScriptedMachine& s) { s.keys.push_back(kEsc); });
+    m.At(40, [](ScriptedMachine& s) { s.keys.push_back(kKeyEsc); });
 
     std::vector<KeyCode> answers;
     int exitCode = -1;
@@ -61,7 +60,7 @@ TEST(Script, BoxDrawnWhileWaitingAndClosedByAKey) {
     EXPECT_EQ(exitCode, 0);
     EXPECT_EQ(boxShownAt, 30u) << "the box's BIOS read jumped to the next key";
     EXPECT_EQ(boxLine, "\xB3 File exist. Write over ?    \xB3");
-    EXPECT_EQ(answers, std::vector<KeyCode>{kY});
+    EXPECT_EQ(answers, std::vector<KeyCode>{kKeyY});
     EXPECT_TRUE(ScreenIs(beforeBox)) << "the list came back after the box";
     EXPECT_EQ(ScreenRow(1).substr(0, 14), "\xDA\xC4SAMPLE.LIB\xC4\xC4");
     EXPECT_EQ(m.ticks, 40u);

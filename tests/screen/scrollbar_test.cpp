@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "pc/keys.h"
 #include "screen/screen.h"
 #include "tests/screen/video_fixture.h"
 #include "tests/support/state.h"
@@ -84,11 +85,11 @@ void ExpectClicks(const ScrollBarInfo& info, std::initializer_list<Click> clicks
 
 TEST(HitScrollBar, ListBarClicksAroundTheThumb) {
     FreshMachine();
-    ExpectClicks(DrawListBar(50, 100), {{79, 2, 0x4800},
-                                        {79, 11, 0x4800},
+    ExpectClicks(DrawListBar(50, 100), {{79, 2, kKeyUp},
+                                        {79, 11, kKeyUp},
                                         {79, 12, 0},
-                                        {79, 13, 0x5000},
-                                        {79, 22, 0x5000},
+                                        {79, 13, kKeyDown},
+                                        {79, 22, kKeyDown},
                                         {79, 23, 0},
                                         {79, 1, 0},
                                         {78, 5, 0},
@@ -99,9 +100,9 @@ TEST(HitScrollBar, ThumbHeldOnTheTrackAtTheEnds) {
     FreshMachine();
     // At or past the total the thumb is the last track cell: the down arrow
     // still gives Down, the thumb nothing.
-    ExpectClicks(DrawListBar(100, 100), {{79, 20, 0x4800}, {79, 21, 0}, {79, 22, 0x5000}});
+    ExpectClicks(DrawListBar(100, 100), {{79, 20, kKeyUp}, {79, 21, 0}, {79, 22, kKeyDown}});
     ExpectClicks(DrawListBar(0, 0),
-                 {{79, 2, 0x4800}, {79, 3, 0}, {79, 4, 0x5000}, {79, 22, 0x5000}});
+                 {{79, 2, kKeyUp}, {79, 3, 0}, {79, 4, kKeyDown}, {79, 22, kKeyDown}});
 }
 
 TEST(HitScrollBar, HorizontalBar) {
@@ -119,10 +120,10 @@ TEST(HitScrollBar, HorizontalBar) {
     for (int col = 12; col <= 20; ++col) SetCell(expected, col, 5, 0xB0, AttrPopup);
     SetCell(expected, 21, 5, 0x10, AttrPopup);
     EXPECT_TRUE(ScreenIs(expected));
-    ExpectClicks(info, {{10, 5, 0x4B00},
+    ExpectClicks(info, {{10, 5, kKeyLeft},
                         {11, 5, 0},
-                        {12, 5, 0x4D00},
-                        {21, 5, 0x4D00},
+                        {12, 5, kKeyRight},
+                        {21, 5, kKeyRight},
                         {22, 5, 0},
                         {9, 5, 0},
                         {12, 6, 0},

@@ -15,7 +15,7 @@ using Screen = std::array<uint8_t, kVideoBytes>;
 // Fills every cell with a character that depends on its place and the
 // attribute 0x4E, which no operation under test writes; returns the result.
 Screen PaintBackground();
-// The 4000 bytes of the screen as they are now.
+// The bytes of the screen as they are now.
 Screen Snapshot();
 // Sets one cell of an expected screen.
 void SetCell(Screen& screen, int col, int row, uint8_t ch, uint8_t attr);

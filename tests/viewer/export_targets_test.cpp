@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/keys.h"
 #include "pc/scripted.h"
 #include "scan/library.h"
 #include "tests/support/run.h"
@@ -30,8 +31,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr KeyCode kYes = 0x1579, kEsc = 0x011B;
 
 struct Operation {
     const char* what;
@@ -171,10 +170,10 @@ TEST(ExportTargets, WhatIsOnDiskAfterwards) {
                 m.At(m.ticks + 100, [&](ScriptedMachine& sm) {
                     c.swap(at, op.file);
                     expected = Describe(op.file);
-                    sm.keys.push_back(kYes);
+                    sm.keys.push_back(kKeyY);
                 });
             } else {
-                m.keys = {kYes};
+                m.keys = {kKeyY};
             }
             op.run();
 
@@ -232,7 +231,8 @@ TEST(ExportTargets, FullFileSystemKeepsTheOldFile) {
                 if (existing) WriteFileBytes(op.file, "old contents");
                 // Every block taken: the new file can be created, but not written.
                 WriteFileBytes("filler", std::string(64 * 1024, 'f'));
-                m.keys = existing ? std::deque<KeyCode>{kYes, kEsc} : std::deque<KeyCode>{kEsc};
+                m.keys =
+                    existing ? std::deque<KeyCode>{kKeyY, kKeyEsc} : std::deque<KeyCode>{kKeyEsc};
                 op.run();
                 fs::remove("filler");
             }
@@ -254,7 +254,7 @@ TEST(ExportTargets, FileSizeLimitKeepsTheOldFile) {
         const Place at{TempDir("limit-lib"), TempDir("limit-out"), ""};
         const Library lib = OpenLibraryIn(at);
         WriteFileBytes(at.out + "/" + op.file, "old contents");
-        m.keys = {kYes, kEsc};
+        m.keys = {kKeyY, kKeyEsc};
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
@@ -284,7 +284,7 @@ TEST(ExportTargets, UnreadableLibraryWritesNoExport) {
     libFile = std::fopen(at.lib.c_str(), "rb");  // a folder: each read fails
     ASSERT_NE(libFile, nullptr);
     InDirectory here(at.out);
-    m.keys = {kEsc};
+    m.keys = {kKeyEsc};
     ExportModule();
     EXPECT_TRUE(m.keys.empty());
     EXPECT_EQ(ErrorLine(), "Write error: nothing written");

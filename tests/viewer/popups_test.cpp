@@ -34,7 +34,7 @@ TEST(HelpPopup, ShowsTheHelpTextOnItsRows) {
     ScriptedMachine& m = FreshMachine();
     const RunResult r =
         RunSteps(m, {path},
-                 {Keys({key::F1},
+                 {Keys({kKeyF1},
                        [] {
                            ExpectBox();
                            const std::vector<std::pair<int, std::string>> lines = {
@@ -56,7 +56,7 @@ TEST(HelpPopup, ShowsTheHelpTextOnItsRows) {
                                EXPECT_EQ(CharAt(49, row), 0xB3) << "row " << row;
                            }
                        }),
-                  Keys({key::Esc})});
+                  Keys({kKeyEsc})});
     EXPECT_EQ(r.exitCode, 0);
 }
 
@@ -95,7 +95,7 @@ TEST(InfoPopup, ShowsDictionaryAndFileLength) {
         ScriptedMachine& m = FreshMachine();
         const RunResult r = RunSteps(
             m, {path},
-            {Keys({key::F2},
+            {Keys({kKeyF2},
                   [&] {
                       ExpectBox();
                       EXPECT_EQ(At(6, 11), " More Info ");
@@ -105,7 +105,7 @@ TEST(InfoPopup, ShowsDictionaryAndFileLength) {
                           EXPECT_EQ(ScreenRow(row).substr(7, 42), std::string(42, ' '))
                               << "row " << row;
                   }),
-             Keys({key::Esc})});
+             Keys({kKeyEsc})});
         EXPECT_EQ(r.exitCode, 0);
     }
 }
@@ -115,21 +115,20 @@ TEST(InfoPopup, ShowsDictionaryAndFileLength) {
 // box away. The closing key is already waiting when the popup comes up.
 TEST(Popups, ClosingKeyHasNoOtherEffect) {
     const std::string path = WriteLibrary("popup-keys", NumberedModules(std::vector<int>(30, 2)));
-    for (KeyCode popup : {key::F1, key::F2})
-        for (KeyCode closing : {key::F10, key::Esc, key::Down, key::Enter}) {
+    for (KeyCode popup : {kKeyF1, kKeyF2})
+        for (KeyCode closing : {kKeyF10, kKeyEsc, kKeyDown, kKeyEnter}) {
             SCOPED_TRACE(testing::Message() << std::hex << popup << " closed by " << closing);
             ScriptedMachine& m = FreshMachine();
-            const RunResult r =
-                RunSteps(m, {path}, {Keys({key::Down, key::Down, popup, closing}, [] {
-                             EXPECT_EQ(topLine, 1u);
-                             EXPECT_EQ(cursorRow, 4);
-                             EXPECT_EQ(lineCount, 30u);
-                             for (int row = 6; row <= 15; ++row) {
-                                 char name[8];
-                                 std::snprintf(name, sizeof name, "M%03d", row - 1);
-                                 EXPECT_EQ(ListRow(row), name);
-                             }
-                         })});
+            const RunResult r = RunSteps(m, {path}, {Keys({kKeyDown, kKeyDown, popup, closing}, [] {
+                                             EXPECT_EQ(topLine, 1u);
+                                             EXPECT_EQ(cursorRow, 4);
+                                             EXPECT_EQ(lineCount, 30u);
+                                             for (int row = 6; row <= 15; ++row) {
+                                                 char name[8];
+                                                 std::snprintf(name, sizeof name, "M%03d", row - 1);
+                                                 EXPECT_EQ(ListRow(row), name);
+                                             }
+                                         })});
             EXPECT_EQ(r.exitCode, 0);
         }
 }

@@ -11,15 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "pc/keys.h"
 #include "pc/pc.h"
 #include "tests/support/run.h"
 #include "tests/support/state.h"
 #include "tools/omf/omf_writer.h"
 
 namespace {
-
-constexpr KeyCode kDown = 0x5000, kEnter = 0x1C0D, kF3 = 0x3D00, kF4 = 0x3E00, kF5 = 0x3F00,
-                  kF9 = 0x4300, kAltF2 = 0x6900, kAltF3 = 0x6A00, kYes = 0x1579, kEsc = 0x011B;
 
 struct Session {
     const char* label;
@@ -41,22 +39,22 @@ std::vector<Session> Sessions() {
          "MATH.LIB",
          "/ed",
          0444,
-         {kF4, kDown, kF4, kF3, kDown, kF4, kF9, kF9, kYes, kAltF2, kF5, kF9, kEnter, kAltF3,
-          kEnter, kF4, kYes, kF9, kYes},
+         {kKeyF4, kKeyDown, kKeyF4, kKeyF3, kKeyDown, kKeyF4, kKeyF9, kKeyF9, kKeyY, kKeyAltF2,
+          kKeyF5, kKeyF9, kKeyEnter, kKeyAltF3, kKeyEnter, kKeyF4, kKeyY, kKeyF9, kKeyY},
          {"MATH.LIB", "MATH.rep", "ONE.obj", "TWO_C.obj"}},
         // The export of module PRINTF is PRINTF.obj: the library itself.
         {"exportNamedLikeTheLibrary",
          "PRINTF.obj",
          "",
          0644,
-         {kDown, kDown, kF4, kYes, kF4, kYes, kF3, kF4, kYes},
+         {kKeyDown, kKeyDown, kKeyF4, kKeyY, kKeyF4, kKeyY, kKeyF3, kKeyF4, kKeyY},
          {"PRINTF.obj"}},
         // The report of MATH.rep is MATH.rep: the library itself.
         {"reportNamedLikeTheLibrary",
          "MATH.rep",
          "",
          0644,
-         {kF9, kYes, kF3, kF9, kYes},
+         {kKeyF9, kKeyY, kKeyF3, kKeyF9, kKeyY},
          {"MATH.rep"}},
     };
 }
@@ -79,7 +77,7 @@ TEST_P(ReadOnlySession, LeavesTheLibraryAsItWas) {
     std::filesystem::current_path(dir);
     ScriptedMachine& m = FreshMachine();
     for (KeyCode k : s.keys) m.keys.push_back(k);
-    m.keys.push_back(kEsc);
+    m.keys.push_back(kKeyEsc);
     std::vector<std::string> args{s.libName};
     if (!s.options.empty()) args.push_back(s.options);
     const RunResult r = RunInProcess(args);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/keys.h"
 #include "pc/scripted.h"
 #include "tests/support/state.h"
 #include "viewer/search.h"
@@ -70,9 +71,6 @@ TEST(SearchTrim, TrailingBlanksGoOthersStay) {
     }
 }
 
-constexpr KeyCode kEnter = 0x1C0D, kEsc = 0x011B, kBack = 0x0E08, kLeft = 0x4B00, kRight = 0x4D00,
-                  kDel = 0x5300;
-
 std::vector<KeyCode> Typed(const std::string& text) {
     std::vector<KeyCode> keys;
     for (char c : text) keys.push_back(static_cast<uint8_t>(c));
@@ -109,30 +107,31 @@ TEST(SearchEditLine, KeyTable) {
     const std::vector<Case> cases = {
         {"typing", "", 0, Typed("abc"), Padded("abc")},
         {"inserts before the text", "ABC", 0, Typed("X"), Padded("XABC")},
-        {"insert after Right", "ACD", 0, Times(1, kRight) + Typed("B"), Padded("ABCD")},
+        {"insert after Right", "ACD", 0, Times(1, kKeyRight) + Typed("B"), Padded("ABCD")},
         {"the 21st replaces the 20th", "", 0, Typed("ABCDEFGHIJKLMNOPQRSTU"),
          "ABCDEFGHIJKLMNOPQRSU"},
         {"insert drops the last cell", "ABCDEFGHIJKLMNOPQRST", 0, Typed("-"),
          "-ABCDEFGHIJKLMNOPQRS"},
-        {"Backspace on the first cell", "ABC", 0, Times(1, kBack), Padded("ABC")},
-        {"Backspace after Right", "ABC", 0, Times(1, kRight) + Times(1, kBack), Padded("BC")},
-        {"Left on the first cell", "ABC", 0, Times(1, kLeft) + Typed("X"), Padded("XABC")},
-        {"Right stops on the last cell", "ABC", 0, Times(25, kRight) + Typed("Z"),
+        {"Backspace on the first cell", "ABC", 0, Times(1, kKeyBackspace), Padded("ABC")},
+        {"Backspace after Right", "ABC", 0, Times(1, kKeyRight) + Times(1, kKeyBackspace),
+         Padded("BC")},
+        {"Left on the first cell", "ABC", 0, Times(1, kKeyLeft) + Typed("X"), Padded("XABC")},
+        {"Right stops on the last cell", "ABC", 0, Times(25, kKeyRight) + Typed("Z"),
          "ABC                Z"},
-        {"Left after Right", "ABC", 0, Times(3, kRight) + Times(1, kLeft) + Typed("X"),
+        {"Left after Right", "ABC", 0, Times(3, kKeyRight) + Times(1, kKeyLeft) + Typed("X"),
          Padded("ABXC")},
-        {"Del under the cursor", "ABC", 0, Times(1, kDel), Padded("BC")},
-        {"Del on the last cell", "ABCDEFGHIJKLMNOPQRST", 0, Times(19, kRight) + Times(1, kDel),
-         "ABCDEFGHIJKLMNOPQRS "},
+        {"Del under the cursor", "ABC", 0, Times(1, kKeyDel), Padded("BC")},
+        {"Del on the last cell", "ABCDEFGHIJKLMNOPQRST", 0,
+         Times(19, kKeyRight) + Times(1, kKeyDel), "ABCDEFGHIJKLMNOPQRS "},
         {"Home End Tab Insert", "ABC", 0,
-         std::vector<KeyCode>{0x4700, 0x4F00, 0x0F09, 0x5200} + Typed("X"), Padded("XABC")},
-        {"control codes", "ABC", 0, std::vector<KeyCode>{0x0E0E, 0x0F00 | 7, 0x1C0A},
+         std::vector<KeyCode>{kKeyHome, kKeyEnd, kKeyTab, kKeyIns} + Typed("X"), Padded("XABC")},
+        {"control codes", "ABC", 0, std::vector<KeyCode>{0x0E0E, 0x0F00 | 7, kKeyCtrlEnter},
          Padded("ABC")},
         {"start blank", "OLD", 1, Typed("N"), Padded("N")},
     };
     for (const Case& c : cases) {
         ScriptedMachine& m = FreshMachine();
-        for (KeyCode k : c.keys + Times(1, kEnter)) m.keys.push_back(k);
+        for (KeyCode k : c.keys + Times(1, kKeyEnter)) m.keys.push_back(k);
         char buffer[21] = {};
         std::memcpy(buffer, c.before.data(), c.before.size());
         EXPECT_EQ(EditLine(buffer, 28, 7, 0x700A, 20, c.startBlank), 0) << c.what;
@@ -145,15 +144,15 @@ TEST(SearchEditLine, KeyTable) {
 
 TEST(SearchEditLine, EscKeepsTheBuffer) {
     ScriptedMachine& m = FreshMachine();
-    m.keys = {'x', 'y', kEsc};
+    m.keys = {'x', 'y', kKeyEsc};
     char buffer[21] = "OLD";
-    EXPECT_EQ(EditLine(buffer, 28, 7, 0x700A, 20, 0), kEsc);
+    EXPECT_EQ(EditLine(buffer, 28, 7, 0x700A, 20, 0), kKeyEsc);
     EXPECT_STREQ(buffer, "OLD");
 }
 
 TEST(SearchEditLine, CursorCellInTheHighAttribute) {
     ScriptedMachine& m = FreshMachine();
-    m.keys = {'A', 'B', kRight};
+    m.keys = {'A', 'B', kKeyRight};
     char buffer[21] = "CD";
     EXPECT_THROW(EditLine(buffer, 28, 7, 0x700A, 20, 0), ScriptStalled);
     EXPECT_EQ(Field(), Padded("ABCD"));

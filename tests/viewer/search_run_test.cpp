@@ -8,6 +8,7 @@
 
 #include "lines/linelist.h"
 #include "pc/codepage.h"
+#include "pc/keys.h"
 #include "pc/scripted.h"
 #include "screen/screen.h"
 #include "tests/support/state.h"
@@ -17,7 +18,6 @@
 
 namespace {
 
-constexpr KeyCode kEnter = 0x1C0D, kEsc = 0x011B, kDel = 0x5300;
 constexpr Cp866 kBadSearch(u8"Неверный аргумент поиска");
 
 // Lines: 1 CLIB, 2 _puts, 3 _printf, 4 _sprintf, 5 printf.c, 6 _vprintf,
@@ -57,7 +57,7 @@ bool KeyTaken(const ScriptedMachine& m) {
 
 void Search(ScriptedMachine& m, const std::string& typed) {
     Type(m, typed);
-    m.keys.push_back(kEnter);
+    m.keys.push_back(kKeyEnter);
     SearchFirst();
 }
 
@@ -102,7 +102,7 @@ TEST(SearchRun, RepeatedSearchGoesOnBelowTheHitUntilNotFound) {
         EXPECT_EQ(topLine, expected);
         EXPECT_EQ(cursorRow, 2);
     }
-    KeyLater(m, 0x3F00);  // whatever key closes the box is used for nothing else
+    KeyLater(m, kKeyF5);  // whatever key closes the box is used for nothing else
     SearchNext();
     EXPECT_TRUE(NotFoundShown());
     EXPECT_EQ(topLine, 6u);
@@ -123,7 +123,7 @@ TEST(SearchRun, RepeatedSearchOnTheLastLineFindsItAgain) {
 
 TEST(SearchRun, PromptOffersTheLastAcceptedTextAndEscKeepsIt) {
     ScriptedMachine& m = Library();
-    m.keys = {kEsc};
+    m.keys = {kKeyEsc};
     SearchFirst();
     EXPECT_EQ(Text(28, 7, 20), std::string(20, ' '));  // the first prompt is empty
     EXPECT_EQ(Text(22, 7, 6), "String");
@@ -131,7 +131,7 @@ TEST(SearchRun, PromptOffersTheLastAcceptedTextAndEscKeepsIt) {
     Search(m, "printf");
     ASSERT_EQ(topLine, 3u);
     Type(m, "sin");
-    m.keys.push_back(kEsc);
+    m.keys.push_back(kKeyEsc);
     cursorRow = 6;
     SearchFirst();
     EXPECT_EQ(Text(28, 7, 20), "sinPRINTF" + std::string(11, ' '));
@@ -147,9 +147,9 @@ TEST(SearchRun, FieldOfBlanksIsRefusedAndEmptiesTheText) {
     Search(m, "printf");
     ASSERT_EQ(topLine, 3u);
     cursorRow = 5;
-    for (int i = 0; i < 6; ++i) m.keys.push_back(kDel);
+    for (int i = 0; i < 6; ++i) m.keys.push_back(kKeyDel);
     Type(m, "  ");
-    m.keys.push_back(kEnter);
+    m.keys.push_back(kKeyEnter);
     m.keys.push_back('x');  // closes the error box
     SearchFirst();
     EXPECT_EQ(Text(32, 9, 24), std::string(kBadSearch));
@@ -188,7 +188,7 @@ TEST(SearchRun, NotFoundInFoldedNamesOrPastAShortLine) {
         topLine = 1;
         cursorRow = 3;
         Type(m, c.text);
-        m.keys.push_back(kEnter);
+        m.keys.push_back(kKeyEnter);
         if (c.hit == 0) KeyLater(m, ' ');
         SearchFirst();
         EXPECT_EQ(NotFoundShown(), c.hit == 0) << c.what;
@@ -201,7 +201,7 @@ TEST(SearchRun, NotFoundInFoldedNamesOrPastAShortLine) {
 TEST(SearchRun, RepeatedSearchOnAnEmptyListIsNotFound) {
     ScriptedMachine& m = FreshMachine();
     SetCatalogue({}, 0, false);
-    KeyLater(m, kEsc);
+    KeyLater(m, kKeyEsc);
     SearchNext();
     EXPECT_TRUE(NotFoundShown());
     EXPECT_EQ(topLine, 1u);
@@ -233,7 +233,7 @@ TEST(SearchRun, KeyStopsALongSearchWithTheWindowUnchanged) {
     ClearVideo('.', 0x07);
     std::vector<std::string> before;
     for (int row = 0; row < 25; ++row) before.push_back(ScreenRow(row));
-    stopped.At(100, [](ScriptedMachine& s) { s.keys.push_back(0x4800); });
+    stopped.At(100, [](ScriptedMachine& s) { s.keys.push_back(kKeyUp); });
     SearchNext();
     EXPECT_EQ(topLine, 1u);
     EXPECT_EQ(cursorRow, 4);

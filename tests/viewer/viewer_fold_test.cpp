@@ -31,7 +31,7 @@ TEST(ViewerFold, EnterOnAModuleLineUnfoldsAndFoldsItsPublics) {
     const std::string path = WriteLibrary("fold-enter", NumberedModules({1, 3, 1}));
     ScriptedMachine& m = FreshMachine();
     const RunResult r = RunSteps(m, {path},
-                                 {Keys({key::Down, key::Enter},
+                                 {Keys({kKeyDown, kKeyEnter},
                                        [] {
                                            ExpectPlace(1, 3);
                                            EXPECT_EQ(lineCount, 6u);
@@ -43,7 +43,7 @@ TEST(ViewerFold, EnterOnAModuleLineUnfoldsAndFoldsItsPublics) {
                                            EXPECT_EQ(ListRow(7), "M003");
                                            EXPECT_EQ(Counter(), "2 / 6");
                                        }),
-                                  Keys({key::Enter}, [] {
+                                  Keys({kKeyEnter}, [] {
                                       ExpectPlace(1, 3);
                                       EXPECT_EQ(lineCount, 3u);
                                       EXPECT_EQ(ListRow(4), "M003");
@@ -68,12 +68,12 @@ const std::vector<NameLineCase> kNameLines = {
     // top 16 with M021 on row 7: Down 35 times, then Up 15 times.
     {"window moves, row kept", 21,
      [] {
-         std::vector<KeyCode> k(35, key::Down);
-         k.insert(k.end(), 15, key::Up);
+         std::vector<KeyCode> k(35, kKeyDown);
+         k.insert(k.end(), 15, kKeyUp);
          return k;
      }(),
      12, 11, 12},
-    {"too near the top: row 2", 3, {key::Down, key::Down}, 9, 3, 2},
+    {"too near the top: row 2", 3, {kKeyDown, kKeyDown}, 9, 3, 2},
 };
 
 void PrintTo(const NameLineCase& c, std::ostream* os) {
@@ -91,8 +91,8 @@ TEST_P(ViewerFoldNameLine, FoldsAndReturnsToTheModule) {
     char name[8];
     std::snprintf(name, sizeof name, "M%03d", c.module);
     std::vector<KeyCode> keys = c.keys;
-    keys.push_back(key::Enter);
-    keys.insert(keys.end(), 5, key::Down);
+    keys.push_back(kKeyEnter);
+    keys.insert(keys.end(), 5, kKeyDown);
     const RunResult r = RunSteps(
         m, {path},
         {Keys(keys,
@@ -100,7 +100,7 @@ TEST_P(ViewerFoldNameLine, FoldsAndReturnsToTheModule) {
                   EXPECT_EQ(cursorRow, c.nameRow);
                   EXPECT_EQ(ListRow(c.nameRow), Text(kBranch, "P" + std::string(name + 1) + "_4"));
               }),
-         Keys({key::Enter}, [&] {
+         Keys({kKeyEnter}, [&] {
              ExpectPlace(c.top, c.row);
              EXPECT_EQ(lineCount, 40u);
              EXPECT_EQ(ListRow(c.row), name);
@@ -118,13 +118,13 @@ TEST(ViewerFold, EnterCyclesThreeStatesWithExterns) {
     const std::string path = WriteLibrary("fold-extern", NumberedModules({2, 1}, {2, 1}));
     ScriptedMachine& m = FreshMachine();
     const RunResult r = RunSteps(m, {path, "/e"},
-                                 {Keys({key::Enter},
+                                 {Keys({kKeyEnter},
                                        [] {
                                            EXPECT_EQ(ListRow(3), Text(kBranch, "P001_0"));
                                            EXPECT_EQ(ListRow(4), Text(kCorner, "P001_1"));
                                            EXPECT_EQ(ListRow(5), "M002");
                                        }),
-                                  Keys({key::Enter},
+                                  Keys({kKeyEnter},
                                        [] {
                                            EXPECT_EQ(obj[0]->pubShown, 0);
                                            EXPECT_EQ(obj[0]->extShown, 1);
@@ -132,7 +132,7 @@ TEST(ViewerFold, EnterCyclesThreeStatesWithExterns) {
                                            EXPECT_EQ(ListRow(4), Text(kExtCorner, "X001_1"));
                                            EXPECT_EQ(ListRow(5), "M002");
                                        }),
-                                  Keys({key::Enter}, [] {
+                                  Keys({kKeyEnter}, [] {
                                       ExpectPlace(1, 2);
                                       EXPECT_EQ(lineCount, 2u);
                                       EXPECT_EQ(ListRow(3), "M002");
@@ -147,8 +147,8 @@ TEST(ViewerModes, F3TwiceFoldsEveryModule) {
     ScriptedMachine& m = FreshMachine();
     const RunResult r =
         RunSteps(m, {path},
-                 {Keys({key::Down, key::Down, key::Enter}, [] { EXPECT_EQ(lineCount, 4u); }),
-                  Keys({key::F3},
+                 {Keys({kKeyDown, kKeyDown, kKeyEnter}, [] { EXPECT_EQ(lineCount, 4u); }),
+                  Keys({kKeyF3},
                        [] {
                            EXPECT_EQ(allPublics, 1);
                            EXPECT_EQ(lineCount, 9u);
@@ -157,7 +157,7 @@ TEST(ViewerModes, F3TwiceFoldsEveryModule) {
                            EXPECT_EQ(ListRow(5), Text(kCorner, "P003_0"));
                            EXPECT_EQ(ListRow(6), "");
                        }),
-                  Keys({key::F3}, [] {
+                  Keys({kKeyF3}, [] {
                       EXPECT_EQ(allPublics, 0);
                       EXPECT_EQ(lineCount, 3u);
                       for (int i = 0; i < 3; ++i) EXPECT_EQ(obj[i]->pubShown, 0) << "module " << i;
@@ -172,21 +172,21 @@ TEST(ViewerModes, F3AndAltF3SwitchBetweenPublicsAndExterns) {
     const std::string path = WriteLibrary("modes-e", NumberedModules({2, 1}, {1, 3}));
     ScriptedMachine& m = FreshMachine();
     const RunResult r = RunSteps(m, {path, "/e"},
-                                 {Keys({key::AltF3},
+                                 {Keys({kKeyAltF3},
                                        [] {
                                            EXPECT_EQ(allExterns, 1);
                                            EXPECT_EQ(allPublics, 0);
                                            EXPECT_EQ(ListRow(3), Text(kExtCorner, "X001_0"));
                                            EXPECT_EQ(lineCount, 6u);
                                        }),
-                                  Keys({key::F3},
+                                  Keys({kKeyF3},
                                        [] {
                                            EXPECT_EQ(allPublics, 1);
                                            EXPECT_EQ(allExterns, 0);
                                            EXPECT_EQ(ListRow(3), Text(kBranch, "P001_0"));
                                            EXPECT_EQ(lineCount, 5u);
                                        }),
-                                  Keys({key::AltF3}, [] {
+                                  Keys({kKeyAltF3}, [] {
                                       EXPECT_EQ(allExterns, 1);
                                       EXPECT_EQ(allPublics, 0);
                                       EXPECT_EQ(ListRow(4), "M002");
@@ -205,7 +205,7 @@ TEST(ViewerModes, AltF3WithoutOptionEChangesNothing) {
     ScriptedMachine& m = FreshMachine();
     std::vector<std::string> before;
     const RunResult r = RunSteps(
-        m, {path}, {Keys({key::Down}, [&] { before = WholeScreen(); }), Keys({key::AltF3}, [&] {
+        m, {path}, {Keys({kKeyDown}, [&] { before = WholeScreen(); }), Keys({kKeyAltF3}, [&] {
                         EXPECT_EQ(allExterns, 0);
                         EXPECT_EQ(WholeScreen(), before);
                         ExpectPlace(1, 3);
@@ -218,10 +218,10 @@ TEST(ViewerModes, AltF3WithoutOptionEChangesNothing) {
 TEST(ViewerModes, F3BelowTheLastLineFollowsTheLastModule) {
     const std::string path = WriteLibrary("modes-beyond", NumberedModules(std::vector<int>(40, 1)));
     ScriptedMachine& m = FreshMachine();
-    std::vector<KeyCode> keys(20, key::Down);
-    keys.push_back(key::PgDn);
+    std::vector<KeyCode> keys(20, kKeyDown);
+    keys.push_back(kKeyPgDn);
     const RunResult r =
-        RunSteps(m, {path}, {Keys(keys, [] { ExpectPlace(24, 22); }), Keys({key::F3}, [] {
+        RunSteps(m, {path}, {Keys(keys, [] { ExpectPlace(24, 22); }), Keys({kKeyF3}, [] {
                                  EXPECT_EQ(lineCount, 80u);
                                  ExpectPlace(59, 22);
                                  EXPECT_EQ(ListRow(22), "M040");
@@ -235,9 +235,9 @@ TEST(ViewerModes, ClassAndDetailKeepTheWindow) {
     modules[5].publics = {"@Obj@run"};
     const std::string path = WriteLibrary("modes-display", modules);
     ScriptedMachine& m = FreshMachine();
-    std::vector<KeyCode> keys(24, key::Down);  // top 5, row 22
-    keys.insert(keys.end(), 19, key::Up);      // row 3: M006
-    keys.push_back(key::Enter);
+    std::vector<KeyCode> keys(24, kKeyDown);  // top 5, row 22
+    keys.insert(keys.end(), 19, kKeyUp);      // row 3: M006
+    keys.push_back(kKeyEnter);
     const RunResult r =
         RunSteps(m, {path},
                  {Keys(keys,
@@ -245,13 +245,13 @@ TEST(ViewerModes, ClassAndDetailKeepTheWindow) {
                            ExpectPlace(5, 3);
                            EXPECT_EQ(ListRow(4), Text(kCorner, "run"));
                        }),
-                  Keys({key::F5},
+                  Keys({kKeyF5},
                        [] {
                            ExpectPlace(5, 3);
                            EXPECT_EQ(showClass, 1);
                            EXPECT_EQ(ListRow(4), Text(kCorner, "@Obj@run"));
                        }),
-                  Keys({key::AltF2},
+                  Keys({kKeyAltF2},
                        [] {
                            ExpectPlace(5, 3);
                            EXPECT_EQ(showDetail, 1);
@@ -259,7 +259,7 @@ TEST(ViewerModes, ClassAndDetailKeepTheWindow) {
                            EXPECT_EQ(row.size(), 38u);
                            EXPECT_EQ(row.substr(0, 33), "M006" + std::string(29, ' '));
                        }),
-                  Keys({key::AltF2, key::F5}, [] {
+                  Keys({kKeyAltF2, kKeyF5}, [] {
                       ExpectPlace(5, 3);
                       EXPECT_EQ(ListRow(3), "M006");
                       EXPECT_EQ(ListRow(4), Text(kCorner, "run"));
@@ -298,7 +298,7 @@ TEST_P(ViewerOverflow, ToldInAnErrorBox) {
                       EXPECT_EQ(ScreenRow(8).substr(32, 7), " Error ");
                   }
               }),
-         Keys({key::Home}, [&] {
+         Keys({kKeyHome}, [&] {
              EXPECT_EQ(lineCount, c.lines);
              EXPECT_EQ(ScreenRow(9).find("Too many"), std::string::npos);
          })});
@@ -318,27 +318,27 @@ INSTANTIATE_TEST_SUITE_P(
         OverflowCase{"externals_of_twelve_modules",
                      std::vector<int>(12, 1),
                      With(k11Full, 1024),
-                     {key::AltF3},
+                     {kKeyAltF3},
                      true,
                      11 * 1025 + 1},
         OverflowCase{"externals_that_just_fit",
                      std::vector<int>(12, 1),
                      With(k11Full, 1012),
-                     {key::AltF3},
+                     {kKeyAltF3},
                      false,
                      12288},
         // 65 x 1024 publics wrap the 16-bit total past the start-up test
         OverflowCase{"publics_past_a_wrapped_total",
                      std::vector<int>(65, 1024),
                      {},
-                     {key::F3},
+                     {kKeyF3},
                      true,
                      11 * 1025 + 54},
         // after Alt+F3 and its box, the last module by Enter: publics fit, externals not
         OverflowCase{"enter_on_the_last_module",
                      std::vector<int>(12, 1),
                      With(k11Full, 1024),
-                     {key::AltF3, key::Home, key::End, key::Enter, key::Enter},
+                     {kKeyAltF3, kKeyHome, kKeyEnd, kKeyEnter, kKeyEnter},
                      true,
                      11 * 1025 + 1}),
     [](const auto& p) { return std::string(p.param.what); });

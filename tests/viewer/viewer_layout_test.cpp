@@ -89,8 +89,8 @@ TEST(ViewerLayout, EmptyLibraryShowsNoLines) {
     };
     const RunResult r =
         RunSteps(m, {path},
-                 {Check(blankAndHome), Keys({key::Down, key::End, key::PgDn}, blankAndHome),
-                  Keys({key::Enter, key::F3, key::Up}, blankAndHome)});
+                 {Check(blankAndHome), Keys({kKeyDown, kKeyEnd, kKeyPgDn}, blankAndHome),
+                  Keys({kKeyEnter, kKeyF3, kKeyUp}, blankAndHome)});
     EXPECT_EQ(r.exitCode, 0);
 }
 

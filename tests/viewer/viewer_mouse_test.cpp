@@ -15,7 +15,7 @@ TEST(ViewerMouse, ClickOnInfoSlotOpensTheInfoPopup) {
     const RunResult r =
         RunSteps(m, {path},
                  {Click(12, 24, [] { EXPECT_EQ(ScreenRow(6).substr(8, 11), " More Info "); }),
-                  Keys({key::Down}, [] {
+                  Keys({kKeyDown}, [] {
                       EXPECT_EQ(ListRow(6), "M005");
                       EXPECT_EQ(cursorRow, 2);
                   })});

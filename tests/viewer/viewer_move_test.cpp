@@ -41,26 +41,26 @@ struct MoveCase {
 // topLine 74 and 75 are reached from End (80, row 22) by Up: 20 presses to
 // row 2, then one line of scroll each.
 const std::vector<MoveCase> kMoves = {
-    {"5 lines: Down stops at the last line", 5, Repeat(key::Down, 6), 1, 6, "5 / 5"},
-    {"5 lines: End", 5, {key::End}, 1, 6, "5 / 5"},
-    {"5 lines: PgDn does nothing", 5, {key::PgDn}, 1, 2, "1 / 5"},
-    {"5 lines: PgUp does nothing", 5, {key::Down, key::PgUp}, 1, 3, "2 / 5"},
-    {"100 lines: End", 100, {key::End}, 80, 22, "100 / 100"},
-    {"100 lines: Ctrl+End", 100, {key::CtrlEnd}, 80, 22, "100 / 100"},
-    {"100 lines: Ctrl+PgDn", 100, {key::CtrlPgDn}, 80, 22, "100 / 100"},
-    {"100 lines: Home after End", 100, {key::End, key::Home}, 1, 2, "1 / 100"},
-    {"100 lines: Ctrl+Home after End", 100, {key::End, key::CtrlHome}, 1, 2, "1 / 100"},
-    {"100 lines: Ctrl+PgUp after End", 100, {key::End, key::CtrlPgUp}, 1, 2, "1 / 100"},
-    {"100 lines: PgDn from 1", 100, {key::PgDn}, 24, 2, "24 / 100"},
-    {"100 lines: PgDn from 74", 100, Join({{key::End}, Repeat(key::Up, 26), {key::PgDn}}), 97, 2,
+    {"5 lines: Down stops at the last line", 5, Repeat(kKeyDown, 6), 1, 6, "5 / 5"},
+    {"5 lines: End", 5, {kKeyEnd}, 1, 6, "5 / 5"},
+    {"5 lines: PgDn does nothing", 5, {kKeyPgDn}, 1, 2, "1 / 5"},
+    {"5 lines: PgUp does nothing", 5, {kKeyDown, kKeyPgUp}, 1, 3, "2 / 5"},
+    {"100 lines: End", 100, {kKeyEnd}, 80, 22, "100 / 100"},
+    {"100 lines: Ctrl+End", 100, {kKeyCtrlEnd}, 80, 22, "100 / 100"},
+    {"100 lines: Ctrl+PgDn", 100, {kKeyCtrlPgDn}, 80, 22, "100 / 100"},
+    {"100 lines: Home after End", 100, {kKeyEnd, kKeyHome}, 1, 2, "1 / 100"},
+    {"100 lines: Ctrl+Home after End", 100, {kKeyEnd, kKeyCtrlHome}, 1, 2, "1 / 100"},
+    {"100 lines: Ctrl+PgUp after End", 100, {kKeyEnd, kKeyCtrlPgUp}, 1, 2, "1 / 100"},
+    {"100 lines: PgDn from 1", 100, {kKeyPgDn}, 24, 2, "24 / 100"},
+    {"100 lines: PgDn from 74", 100, Join({{kKeyEnd}, Repeat(kKeyUp, 26), {kKeyPgDn}}), 97, 2,
      "97 / 100"},
-    {"100 lines: PgDn from 75 does nothing", 100,
-     Join({{key::End}, Repeat(key::Up, 25), {key::PgDn}}), 75, 2, "75 / 100"},
-    {"100 lines: PgUp from 25", 100, Join({{key::PgDn}, Repeat(key::Down, 21), {key::PgUp}}), 2, 22,
+    {"100 lines: PgDn from 75 does nothing", 100, Join({{kKeyEnd}, Repeat(kKeyUp, 25), {kKeyPgDn}}),
+     75, 2, "75 / 100"},
+    {"100 lines: PgUp from 25", 100, Join({{kKeyPgDn}, Repeat(kKeyDown, 21), {kKeyPgUp}}), 2, 22,
      "22 / 100"},
-    {"100 lines: PgUp from 24 does nothing", 100, {key::PgDn, key::PgUp}, 24, 2, "24 / 100"},
-    {"100 lines: Up on line 1 does nothing", 100, {key::Up}, 1, 2, "1 / 100"},
-    {"100 lines: Down on line 100 does nothing", 100, {key::End, key::Down}, 80, 22, "100 / 100"},
+    {"100 lines: PgUp from 24 does nothing", 100, {kKeyPgDn, kKeyPgUp}, 24, 2, "24 / 100"},
+    {"100 lines: Up on line 1 does nothing", 100, {kKeyUp}, 1, 2, "1 / 100"},
+    {"100 lines: Down on line 100 does nothing", 100, {kKeyEnd, kKeyDown}, 80, 22, "100 / 100"},
 };
 
 void PrintTo(const MoveCase& c, std::ostream* os) {
@@ -99,7 +99,7 @@ TEST(ViewerMoveBeyondEnd, CursorRowBelowTheLastLine) {
     const std::string path = WriteLibrary("move-beyond", NumberedModules(std::vector<int>(100, 2)));
     ScriptedMachine& m = FreshMachine();
     const std::vector<KeyCode> to74 =
-        Join({{key::End}, Repeat(key::Up, 26), Repeat(key::Down, 8), {key::PgDn}});
+        Join({{kKeyEnd}, Repeat(kKeyUp, 26), Repeat(kKeyDown, 8), {kKeyPgDn}});
     auto unchanged = [] {
         EXPECT_EQ(topLine, 97u);
         EXPECT_EQ(cursorRow, 10);
@@ -109,8 +109,8 @@ TEST(ViewerMoveBeyondEnd, CursorRowBelowTheLastLine) {
         for (int row = 6; row <= 22; ++row) EXPECT_EQ(ListRow(row), "") << "row " << row;
     };
     const RunResult r = RunSteps(m, {path},
-                                 {Keys(to74, unchanged), Keys({key::Enter}, unchanged),
-                                  Keys({key::Down}, unchanged), Keys({key::Up}, [] {
+                                 {Keys(to74, unchanged), Keys({kKeyEnter}, unchanged),
+                                  Keys({kKeyDown}, unchanged), Keys({kKeyUp}, [] {
                                       EXPECT_EQ(topLine, 97u);
                                       EXPECT_EQ(cursorRow, 9);
                                       EXPECT_EQ(Counter(), "104 / 100");
@@ -120,7 +120,7 @@ TEST(ViewerMoveBeyondEnd, CursorRowBelowTheLastLine) {
 
 // Video memory as a test sees it, to plant marks that only a repaint erases.
 uint8_t* Cell(int col, int row) {
-    return VideoMemory(0xB800) + row * 160 + col * 2;
+    return VideoMemory(kColourTextSegment) + row * kRowBytes + col * kCellBytes;
 }
 
 std::vector<std::string> ListRows() {
@@ -143,8 +143,8 @@ TEST(ViewerScroll, EdgeMovesScrollAndPaintOneRow) {
         before = ListRows();
     };
     const RunResult r = RunSteps(m, {path},
-                                 {Keys(Repeat(key::Down, 20), plant),
-                                  Keys({key::Down},
+                                 {Keys(Repeat(kKeyDown, 20), plant),
+                                  Keys({kKeyDown},
                                        [&] {
                                            EXPECT_EQ(m.scrollCalls, scrolls + 1);
                                            EXPECT_EQ(topLine, 2u);
@@ -156,8 +156,8 @@ TEST(ViewerScroll, EdgeMovesScrollAndPaintOneRow) {
                                            EXPECT_EQ(ListRow(22), "M022");
                                            EXPECT_EQ(Counter(), "22 / 100");
                                        }),
-                                  Keys(Repeat(key::Up, 20), plant),
-                                  Keys({key::Up},
+                                  Keys(Repeat(kKeyUp, 20), plant),
+                                  Keys({kKeyUp},
                                        [&] {
                                            EXPECT_EQ(m.scrollCalls, scrolls + 1);
                                            EXPECT_EQ(topLine, 1u);
@@ -171,7 +171,7 @@ TEST(ViewerScroll, EdgeMovesScrollAndPaintOneRow) {
                                        }),
                                   // Inside the window only the cursor bar moves: nothing is
                                   // scrolled or repainted.
-                                  Check(plant), Keys({key::Down}, [&] {
+                                  Check(plant), Keys({kKeyDown}, [&] {
                                       EXPECT_EQ(m.scrollCalls, scrolls);
                                       EXPECT_EQ(CharAt(70, 10), 'Z');
                                       EXPECT_EQ(cursorRow, 3);

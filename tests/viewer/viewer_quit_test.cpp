@@ -27,8 +27,8 @@ TEST_P(ViewerQuit, LeavesABlankScreenAndExitCode0) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Keys, ViewerQuit, testing::Values(key::Esc, key::AltX, key::F10), [](const auto& p) {
-        return std::string(p.param == key::Esc ? "Esc" : p.param == key::AltX ? "AltX" : "F10");
+    Keys, ViewerQuit, testing::Values(kKeyEsc, kKeyAltX, kKeyF10), [](const auto& p) {
+        return std::string(p.param == kKeyEsc ? "Esc" : p.param == kKeyAltX ? "AltX" : "F10");
     });
 
 }  // namespace

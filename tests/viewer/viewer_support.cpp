@@ -67,7 +67,7 @@ struct Driver {
     bool started = false;  // steps[next - 1] acted, its check pending
     int idlePolls = 0;
     bool finished = false;  // every step checked, the quit key queued
-    KeyCode quit = key::Esc;
+    KeyCode quit = kKeyEsc;
 };
 
 void Poll(const std::shared_ptr<Driver>& d, ScriptedMachine& m) {

@@ -36,7 +36,12 @@ std::string Record(uint8_t type, const std::string& body) {
 }
 
 std::string RawRecord(uint8_t type, uint16_t length, const std::string& body) {
-    return Byte(type) + Word(length) + body;
+    // Appended in steps: g++ 12 at -O2 takes the chain of + for an overlapping
+    // copy and warns (-Wrestrict).
+    std::string r = Byte(type);
+    r += Word(length);
+    r += body;
+    return r;
 }
 
 std::string Theadr(const std::string& name) {
