@@ -79,7 +79,9 @@ private:
         return COORD{static_cast<SHORT>(originX_ + col), static_cast<SHORT>(originY_ + row)};
     }
 
-    std::mutex lock_;  // between the program and the console's control thread
+    // Between the program and the console's control thread; recursive, since a
+    // crash inside a drawing gives the console back on the same thread.
+    std::recursive_mutex lock_;
     HANDLE input_ = INVALID_HANDLE_VALUE;
     HANDLE userScreen_ = INVALID_HANDLE_VALUE;  // the buffer that was active
     HANDLE screen_ = INVALID_HANDLE_VALUE;      // ours
@@ -124,7 +126,7 @@ HANDLE OpenConsoleFile(const wchar_t* name) {
 
 void Console::TakeScreen() {
     std::fflush(stdout);
-    std::lock_guard<std::mutex> guard(lock_);
+    std::lock_guard<std::recursive_mutex> guard(lock_);
     input_ = OpenConsoleFile(L"CONIN$");
     userScreen_ = OpenConsoleFile(L"CONOUT$");
     if (input_ != INVALID_HANDLE_VALUE && GetConsoleMode(input_, &savedInputMode_))
@@ -154,7 +156,7 @@ void Console::TakeScreen() {
 }
 
 void Console::GiveBack() {
-    std::lock_guard<std::mutex> guard(lock_);
+    std::lock_guard<std::recursive_mutex> guard(lock_);
     if (!taken_) return;
     taken_ = false;
     SetConsoleMode(input_, savedInputMode_);
@@ -205,7 +207,7 @@ void Console::ShowNotice() {
 }
 
 void Console::Present() {
-    std::lock_guard<std::mutex> guard(lock_);
+    std::lock_guard<std::recursive_mutex> guard(lock_);
     if (!taken_) return;
     if (cols_ < kCols || rows_ < kRows) {
         if (!noticeShown_) ShowNotice();
@@ -265,7 +267,7 @@ void Console::Scrolled(uint8_t function, uint8_t top, uint8_t left, uint8_t bott
     // The console's cells move as video memory did, so the next frame writes
     // only the rows that entered.
     streak_ = false;
-    std::lock_guard<std::mutex> guard(lock_);
+    std::lock_guard<std::recursive_mutex> guard(lock_);
     if (!taken_ || !valid_ || bottom <= top) return;
     const int shift = function == 0x06 ? -1 : 1;
     SMALL_RECT area{static_cast<SHORT>(originX_ + left), static_cast<SHORT>(originY_ + top),
