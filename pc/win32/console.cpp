@@ -108,9 +108,13 @@ void GiveBackAtExit() {
 }
 
 BOOL WINAPI OnControl(DWORD event) {
+    // Ctrl+C is an ordinary key to the viewer, which ignores it; a console
+    // that signals it all the same (Wine's on a terminal does) is told it was
+    // handled.
+    if (event == CTRL_C_EVENT) return TRUE;
     // Ctrl+Break, closing the window, logging off: the console is restored
     // and the system's own handler ends the program.
-    if (event != CTRL_C_EVENT) GiveBackAtExit();
+    GiveBackAtExit();
     return FALSE;
 }
 

@@ -16,6 +16,7 @@ import os
 import shutil
 import subprocess
 import sys
+import time
 
 import keys
 from harness import Tmux, skip
@@ -68,12 +69,19 @@ steps = [([INSTEAD.get(k, k) for k in ks], text, effect) for ks, text, effect in
 keys.run(Pane, exe, launcher=[wine_run], tool=[wine_run, mklib_exe], steps=steps,
          quit_keys=["Alt+X", "F10"])
 
-# A console smaller than 80x25 shows the notice in its place; the keys still work.
+# A console smaller than 80x25 shows the notice in its place; the keys still
+# work. Ctrl+C, which Wine's console signals, is a key the viewer ignores: the
+# program goes on and F10 ends it.
 where, name = keys.make_library(exe, [wine_run, mklib_exe])
 small = Tmux([wine_run, exe, name], cols=70, rows=20, cwd=where)
+notice = "quorel needs an 80x25 window (now 70x20)"
 try:
-    small.wait_for(lambda lines: any("quorel needs an 80x25 window (now 70x20)" in x
-                                     for x in lines), "the notice", timeout=15)
+    small.wait_for(lambda lines: any(notice in x for x in lines), "the notice", timeout=15)
+    small.send_keys("C-c")
+    time.sleep(0.5)
+    lines = small.lines()
+    if not any(notice in x for x in lines) or any("EXIT=" in x for x in lines):
+        raise AssertionError("Ctrl+C ended the program:\n" + "\n".join(lines))
     small.send_keys("F10")
     small.wait_for(lambda lines: any("EXIT=0" in x for x in lines), "F10: exit code 0",
                    timeout=15)
