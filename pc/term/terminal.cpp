@@ -25,7 +25,7 @@
 #include "pc/term/signals.h"
 #include "pc/term/tty.h"
 #include "pc/term/xlib.h"
-#include "pc/term/xmodifiers.h"
+#include "pc/term/xwatch.h"
 
 namespace {
 constexpr uint32_t kIdleCapMs = 50;       // longest sleep of a poll while idle
@@ -175,7 +175,8 @@ private:
     bool taken_ = false;
     bool linuxConsole_ = false;
     bool kittyPushed_ = false;
-    XModifiers x11_;  // held modifiers from the X server, where kitty's are missing
+    XModifierWatch x11_;       // held modifiers from the X server, where kitty's are missing
+    bool x11Changed_ = false;  // its answer changed since the shift flags were last read
     bool x11Tried_ = false;
     int hideCount_ = 1;
     bool streak_ = false;  // KeyReady called with no other service since
@@ -279,14 +280,20 @@ void Terminal::Measure() {
 }
 
 void Terminal::Pump(int timeoutMs) {
-    pollfd fds[2] = {{tty_.InFd(), POLLIN, 0}, {SignalWakeFd(), POLLIN, 0}};
+    // A wait ends for input, a signal's news, or a changed answer of the X server.
+    pollfd fds[3] = {
+        {tty_.InFd(), POLLIN, 0}, {SignalWakeFd(), POLLIN, 0}, {x11_.ChangedFd(), POLLIN, 0}};
     const uint64_t deadline = InputDeadline(input_, escDelay_);
     if (deadline != UINT64_MAX) {
         const uint64_t now = SteadyMs();
         const int untilEsc = deadline > now ? static_cast<int>(deadline - now) : 0;
         if (timeoutMs < 0 || untilEsc < timeoutMs) timeoutMs = untilEsc;
     }
-    const int ready = poll(fds, fds[1].fd >= 0 ? 2 : 1, timeoutMs);
+    const int ready = poll(fds, 3, timeoutMs);  // an fd of -1 is passed over
+    if (ready > 0 && (fds[2].revents & POLLIN)) {
+        x11_.TakeChange();
+        x11Changed_ = true;
+    }
     // A lone Esc whose time is up becomes a key before later bytes can join it.
     ExpireInput(input_, SteadyMs(), escDelay_);
     if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
@@ -331,7 +338,7 @@ void Terminal::Look() {
     if (!x11Tried_ && input_.attributesAnswered && !input_.kittySupported && !win32Input_ &&
         !linuxConsole_) {
         x11Tried_ = true;
-        StartXModifiers(x11_);
+        x11_.Start([](XModifiers& source) { return StartXModifiers(source); });
     }
 }
 
@@ -353,7 +360,7 @@ void Terminal::Present() {
 }
 
 void Terminal::Idle(uint32_t capMs) {
-    if (!input_.keys.empty() || !input_.mouseQueue.empty()) return;
+    if (!input_.keys.empty() || !input_.mouseQueue.empty() || x11Changed_) return;
     if (input_.mouse.buttons != 0) capMs = std::min(capMs, kButtonHeldCapMs);
     Pump(static_cast<int>(std::min(capMs, MsToNextSecond() + 1)));
 }
@@ -397,6 +404,7 @@ bool Terminal::KeyReady() {
 }
 
 uint8_t Terminal::CurrentShift() {
+    x11Changed_ = false;
     uint8_t held = 0;
     char state = kGetShiftState;
     if (linuxConsole_ && ioctl(tty_.InFd(), TIOCLINUX, &state) == 0)

@@ -1,6 +1,7 @@
 """Where the X server cannot tell the held modifiers, everything works as
 without it: no DISPLAY, a display with no server, a server that refuses
-the program, QUOREL_NO_X11 set, a server that goes away while Alt is held.
+the program, QUOREL_NO_X11 set, a server that goes away while Alt is held,
+a server that stops answering (before the start, or while Alt is held).
 The modifiers of a mouse report still act on their click (Alt+click on
 slot 2 is Alt+F2), and nothing of Xlib's reaches the screen. On a live
 server and without WINDOWID, the terminal's focus reports decide."""
@@ -87,6 +88,36 @@ try:
         check(b"XIO" not in q.raw and b"Xlib" not in q.raw, "Xlib's words on the screen")
     finally:
         q.close()
+
+    x.close()
+    x = Xvfb(auth=True)
+    # A server that stops answering holds no key back: the viewer moves,
+    # opens its popups and quits, with nothing held.
+    for when in ("before the start", "while Alt is held"):
+        what = "a server that stops answering " + when
+        if when == "before the start":
+            x.pause()
+        q = Quorel([binary, lib], env={"DISPLAY": x.display, "XAUTHORITY": x.authority})
+        try:
+            q.wait_text(24, MAIN_BAR)
+            q.wait_text(0, "Record 1 /")
+            if when == "while Alt is held":
+                x.keydown("Alt_L")
+                q.wait_text(24, ALT_BAR)
+                x.pause()
+                q.wait_text(24, MAIN_BAR)
+            q.send(b"\x1b[B")
+            q.wait_for(lambda s: "Record 2 /" in s.text(0), what=what + ": the cursor moved")
+            q.send(b"\x1bOQ")
+            q.wait_for(lambda s: shows(q, "More Info"), what=what + ": the information")
+            check(MAIN_BAR in q.screen.text(24), what + ": the main bar went")
+            q.send(b"\r\x1b[21~")  # the popup closed, F10
+            check(q.wait_exit(3.0) == 0, what + ": exit code")
+        finally:
+            q.close()
+            x.resume()
+            if when == "while Alt is held":
+                x.keyup("Alt_L")
 finally:
     x.close()
 print("ok")

@@ -11,6 +11,7 @@ screen the terminal shows; keys and clicks go in through the X server
 """
 import os
 import shutil
+import signal
 import struct
 import subprocess
 import tempfile
@@ -118,7 +119,15 @@ class Xvfb:
         self.proc.kill()
         self.proc.wait()
 
+    def pause(self):
+        """The server stops answering; its clients stay connected."""
+        self.proc.send_signal(signal.SIGSTOP)
+
+    def resume(self):
+        self.proc.send_signal(signal.SIGCONT)
+
     def close(self):
+        self.resume()
         for proc in reversed(self.children):
             if proc.poll() is None:
                 proc.kill()
