@@ -106,7 +106,7 @@ try:
     with open(log_path + ".rc", "w") as f:
         f.write(str(os.waitstatus_to_exitcode(status)))
     if follow:
-        modes = (1049, 25, 1000, 1002, 1003, 1006, 1004, 2004)
+        modes = (1049, 25, 7, 1000, 1002, 1003, 1006, 1004, 2004, 2026)
         os.write(1, b"".join(b"\x1b[?%d$p" % m for m in modes) + b"\x1b[?u\x1b[c")
         after = open(log_path + ".after", "ab", buffering=0)
         end = time.monotonic() + 10

@@ -379,7 +379,7 @@ def quit_and_restored(s):
     # DECRQM: 1 set, 3 always set; 2 reset, 4 always reset; 0 unknown.
     modes = re.findall(rb"\x1b\[\?(\d+);(\d)\$y", answers)
     for mode, value in modes:
-        want = b"130" if mode == b"25" else b"240"
+        want = b"130" if mode in (b"25", b"7") else b"240"  # the cursor shown, wrapping on
         check(value in want,
               "%s: mode %s left %s after quitting" % (s.name, mode.decode(), value.decode()))
     flags = re.search(rb"\x1b\[\?(\d+)u", answers)
