@@ -14,7 +14,8 @@ foot on sway, with the held Shift and Alt.
 A desk is where the terminal runs: key(name) (xdotool's key names),
 type(text), hold(modifier, action) ('ctrl', 'shift' or 'alt' held while
 action runs), terminal(name, argv, follow) (an xvfb.Terminal or the like),
-give(folder) (the terminal's user may write there) and close()."""
+give(folder) (the terminal's user may write there), reachable(path) (a
+path to the file that user can run) and close()."""
 import os
 import re
 import shutil
@@ -127,6 +128,9 @@ class X11:
     def give(self, folder):
         pass
 
+    def reachable(self, path):
+        return path
+
     def close(self):
         self.x.close()
 
@@ -163,6 +167,9 @@ class Wayland:
 
     def give(self, folder):
         self.w.give(folder)
+
+    def reachable(self, path):
+        return self.w.reachable(path)
 
     def close(self):
         self.w.close()
@@ -402,7 +409,7 @@ def check_terminal(desk, name, binary, held=False):
     where, lib = keys.make_library(binary)
     try:
         d.give(where)
-        argv = [binary, lib, "/e"]
+        argv = [d.reachable(binary), lib, "/e"]
         s = Session(d, name, where, argv, follow=True)
         sets = tuple(v.decode() for v in s.t.read(".term").split(b"\n")[:2])
         check(sets == profile["sets"], "%s sets TERM and COLORTERM %r" % (name, sets))

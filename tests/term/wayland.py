@@ -186,6 +186,17 @@ class Sway:
     def foot(self, argv, follow=False):
         return Foot(self, argv, follow)
 
+    def reachable(self, path):
+        """path, or a copy of it the compositor's user can run or read (the
+        file may lie in a folder that user cannot enter)."""
+        if os.getuid() == self.user:
+            return path
+        copy = os.path.join(self.dir, os.path.basename(path))
+        if not os.path.exists(copy):
+            shutil.copy2(path, copy)
+            os.chown(copy, self.user, self.user)
+        return copy
+
     def give(self, path):
         """Lets the compositor's user write path (a folder of the test's)."""
         if os.getuid() != self.user:
@@ -214,8 +225,9 @@ class Foot(Terminal):
         os.chmod(self.dir, 0o755)
         w.give(self.dir)
         self.log = os.path.join(self.dir, "out")
-        self.proc = w.spawn(["foot", "-c", "/dev/null", "--window-size-chars=80x25", "python3",
-                             RELAY] + (["--follow"] if follow else []) + [self.log] + list(argv))
+        relay = ["python3", w.reachable(RELAY)] + (["--follow"] if follow else []) + [self.log]
+        self.proc = w.spawn(["foot", "-c", "/dev/null", "--window-size-chars=80x25"] + relay +
+                            list(argv))
         self.screen = Screen(80, 25)
         self.offset = 0
         self.cells = None
