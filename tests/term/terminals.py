@@ -307,7 +307,7 @@ def mouse(s, profile):
     s.t.click(79, 2)  # above it: Up
     s.still(record(1), "a click above the thumb")
 
-    s.t.click(12, 24)  # slot 2: F2
+    s.t.click(*SLOT["F2"])
     s.still(keys.anywhere("More Info"), "a click on slot 2")
     s.t.click(40, 12, 5)  # the wheel in the box's wait does nothing
     s.still(keys.both(keys.anywhere("More Info"), record(1)), "a wheel notch in the info box")
@@ -328,7 +328,7 @@ def mouse(s, profile):
     # after the top line for the text of the key table's search.
     for modifier, passes in (("ctrl", profile["ctrl_click"]), ("shift", False)):
         mark = len(s.t.read(".in"))
-        s.desk.hold(modifier, lambda: s.t.click(52, 24))
+        s.desk.hold(modifier, lambda: s.t.click(*SLOT["F7"]))
         if passes:
             s.still(record(12), "%s+click on slot 7" % modifier)
             s.desk.key("Home")
