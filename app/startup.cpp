@@ -4,6 +4,8 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
+
 #include "input/mouse.h"
 #include "lines/linelist.h"
 #include "pc/codepage.h"
@@ -21,12 +23,24 @@ constexpr uint32_t kObjLimit = 16000;
 // The second word is spelt with a Latin p, as the program always had it.
 constexpr Cp866 kNotOpened(u8"Не откpыт входной файл ");
 
-void Usage() {
+// The usage text, then the end with `code`: 1 when no library was named, 0
+// when it was asked for.
+void Usage(int code) {
     ConPrintf(
         "\nLibrary viewer, %s\n\tusage: quorel Infile.lib [/ed]\n\n\t/e show 'external' "
         "also\n\t/d debug (detail) mode\n",
         kBuildDate);
-    ProgramExit(1);
+    ProgramExit(code);
+}
+
+// The two arguments every command-line tool answers; any other first
+// argument names the library (one called --help is reached as ./--help).
+void AnswerToolQuestions(const char* first) {
+    if (std::strcmp(first, "--help") == 0) Usage(0);
+    if (std::strcmp(first, "--version") == 0) {
+        ConPrintf("quorel %s\n", QUOREL_VERSION);
+        ProgramExit(0);
+    }
 }
 
 void ReadOptions(const char* letters) {
@@ -69,7 +83,8 @@ uint32_t FileLength(FILE* stream) {
 }
 
 void StartUp(int argc, char** argv) {
-    if (argc < 2) Usage();
+    if (argc < 2) Usage(1);
+    AnswerToolQuestions(argv[1]);
     if (argc > 2) ReadOptions(argv[2]);
     libPath = argv[1];
     OpenLibrary(libPath);

@@ -1,14 +1,8 @@
 #include "pc/conout.h"
 
-#include <langinfo.h>
-#include <strings.h>
-
-#include <clocale>
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <initializer_list>
 
 #include "pc/codepage.h"
 
@@ -45,36 +39,7 @@ void PutCp866(const char* text, bool keepLayout) {
 bool IsC1InUtf8(const unsigned char* p) {
     return p[0] == 0xC2 && p[1] >= 0x80 && p[1] <= 0x9F;
 }
-
-// The codeset part of a locale name ("en_US.UTF-8@euro" gives "UTF-8").
-bool NameSaysUtf8(const char* name) {
-    const char* dot = std::strchr(name, '.');
-    if (dot == nullptr) return false;
-    const std::size_t length = std::strcspn(dot + 1, "@");
-    return (length == 5 && strncasecmp(dot + 1, "UTF-8", 5) == 0) ||
-           (length == 4 && strncasecmp(dot + 1, "utf8", 4) == 0);
-}
-
-// The name that sets LC_CTYPE, in the order the C library reads them.
-const char* CtypeLocaleName() {
-    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-        const char* value = std::getenv(variable);
-        if (value != nullptr && *value != 0) return value;
-    }
-    return "";
-}
 }  // namespace
-
-void ConsoleInit() {
-    if (std::setlocale(LC_CTYPE, "") == nullptr) {
-        // Not installed here; the terminal was set up for the name all the same.
-        utf8Out = NameSaysUtf8(CtypeLocaleName());
-        return;
-    }
-    const char* codeset = nl_langinfo(CODESET);
-    utf8Out = codeset != nullptr &&
-              (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "utf8") == 0);
-}
 
 void ConsoleSetUtf8(bool utf8) {
     utf8Out = utf8;

@@ -3,8 +3,9 @@
 // UTF-8, otherwise as their CP866 bytes.
 #pragma once
 
-// Reads the locale (LC_CTYPE from the environment) once. A locale that is
-// named but not installed still counts as UTF-8 when its name says so.
+// Chooses the output form once. On POSIX from the locale (LC_CTYPE from the
+// environment); a locale that is named but not installed still counts as
+// UTF-8 when its name says so. On Windows from the console output code page.
 void ConsoleInit();
 // Forces the output form, for tests: UTF-8 or the CP866 bytes.
 void ConsoleSetUtf8(bool utf8);

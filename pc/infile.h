@@ -3,7 +3,8 @@
 // measure: neither is ever opened, whatever the name is swapped to while
 // the program looks at it.
 //
-// Each host gives its own version: POSIX in pc/posix/infile.cpp.
+// Each host gives its own version: POSIX in pc/posix/infile.cpp, Windows in
+// pc/win32/infile.cpp.
 #pragma once
 
 #include <cstdio>

@@ -7,7 +7,7 @@
 // nothing that could block (a FIFO, a device) is ever opened.
 //
 // Each host gives its own version of these four routines: POSIX in
-// pc/posix/outfile.cpp.
+// pc/posix/outfile.cpp, Windows in pc/win32/outfile.cpp.
 #pragma once
 
 #include <cstddef>

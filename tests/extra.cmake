@@ -5,7 +5,7 @@ find_package(PkgConfig QUIET)
 if(PkgConfig_FOUND)
   pkg_check_modules(VTERM QUIET IMPORTED_TARGET vterm)
 endif()
-if(TARGET test_pc)
+if(TARGET test_pc AND NOT CMAKE_CROSSCOMPILING)
   if(VTERM_FOUND)
     target_link_libraries(test_pc PRIVATE PkgConfig::VTERM)
     target_compile_definitions(test_pc PRIVATE QUOREL_HAVE_VTERM=1)
@@ -23,7 +23,11 @@ endif()
 # End to end: each script runs the built program on a pseudo-terminal and
 # exits 77 (skipped) when its tool is missing.
 find_package(Python3 COMPONENTS Interpreter QUIET)
-file(GLOB TERM_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/term/test_*.py)
+if(CMAKE_CROSSCOMPILING)
+  set(TERM_TESTS)
+else()
+  file(GLOB TERM_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/term/test_*.py)
+endif()
 foreach(script ${TERM_TESTS})
   get_filename_component(name ${script} NAME_WE)
   if(Python3_Interpreter_FOUND)
@@ -34,3 +38,27 @@ foreach(script ${TERM_TESTS})
       ENVIRONMENT "QUOREL_SHARED_LIBS=${QUOREL_SHARED_LIBS}")
   endif()
 endforeach()
+
+# quorel.exe under Wine in tmux, in the cross build for Windows; the script
+# exits 77 (skipped) when tmux or Wine is missing.
+if(CMAKE_CROSSCOMPILING AND WIN32 AND Python3_Interpreter_FOUND)
+  add_test(NAME wine.keys_tmux
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/term/wine_keys_tmux.py
+            $<TARGET_FILE:quorel> ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/cmake/wine-run
+            $<TARGET_FILE:mklib>)
+  set_tests_properties(wine.keys_tmux PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300
+    ENVIRONMENT "WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix")
+endif()
+
+# The package this build makes: a .deb on Linux, a .zip for Windows.
+if(Python3_Interpreter_FOUND AND (WIN32 OR CMAKE_SYSTEM_NAME STREQUAL "Linux"))
+  if(WIN32)
+    set(QUOREL_PACKAGE_KIND zip)
+  else()
+    set(QUOREL_PACKAGE_KIND deb)
+  endif()
+  add_test(NAME package.${QUOREL_PACKAGE_KIND}
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/package/check_package.py
+            ${QUOREL_PACKAGE_KIND} ${CMAKE_BINARY_DIR})
+  set_tests_properties(package.${QUOREL_PACKAGE_KIND} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
+endif()

@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include "pc/codepage.h"
+#include "pc/keymap.h"
 #include "pc/term/decoder_parts.h"
-#include "pc/term/keymap.h"
 
 namespace {
 
@@ -257,12 +257,6 @@ void PushKey(TermInput& in, KeyCode key) {
 
 void PushKeyCode(TermInput& in, int code) {
     if (code != kNoKey) PushKey(in, static_cast<KeyCode>(code));
-}
-
-int TypedCharCode(char32_t cp) {
-    if (cp < 0x80) return AsciiKeyCode(cp, 0);
-    const int b = UnicodeToCp866(cp);
-    return b < 0 ? kNoKey : CharKeyCode(static_cast<uint8_t>(b));
 }
 
 void AppendUtf8(std::string& out, char32_t cp) {

@@ -2,8 +2,8 @@
 // mouse reports, and the terminal's answers to our queries.
 #include <algorithm>
 
+#include "pc/keymap.h"
 #include "pc/term/decoder_parts.h"
-#include "pc/term/keymap.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The kitty keyboard protocol: CSI code[:shifted[:base]] ; mods[:event] ; text u,
 // with the modifier keys reported as press and release events.
+#include "pc/keymap.h"
 #include "pc/term/decoder_parts.h"
-#include "pc/term/keymap.h"
 
 namespace {
 

@@ -49,6 +49,3 @@ void DecodeX10Mouse(TermInput& in, uint8_t button, uint8_t x, uint8_t y);
 void FeedUnwrapped(TermInput& in, std::string_view chars, uint64_t nowMs);
 // Appends a code point in UTF-8.
 void AppendUtf8(std::string& out, char32_t cp);
-// A typed character as a key: ASCII with its US scan code, others as CP866
-// with scan code 0; kNoKey outside CP866.
-int TypedCharCode(char32_t cp);

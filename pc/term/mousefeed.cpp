@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "pc/keymap.h"
 #include "pc/term/decoder_parts.h"
-#include "pc/term/keymap.h"
 
 namespace {
 

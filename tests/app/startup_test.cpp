@@ -22,6 +22,12 @@
 namespace {
 const std::vector<std::string> kCp866Locale{"LC_ALL=C"};
 const std::vector<std::string> kUtf8Locale{"LC_ALL=C.UTF-8"};
+#ifdef _WIN32
+// There the output form follows the console's code page, not the locale.
+constexpr bool kLocaleDecides = false;
+#else
+constexpr bool kLocaleDecides = true;
+#endif
 
 // "Не откpыт входной файл " in code page 866 and in UTF-8; the p is Latin.
 const std::string kNotOpenedCp866 =
@@ -42,6 +48,35 @@ TEST(StartUp, UsageWithoutArgumentsInEitherLocale) {
     }
 }
 
+// The questions every command-line tool answers end with code 0; anything
+// else in their place is a library's name, and so is what follows them.
+TEST(StartUp, HelpAndVersionAreAnsweredAndOtherArgumentsNameTheLibrary) {
+    const std::string usage =
+        "\nLibrary viewer, Jan 04 1998\n\tusage: quorel Infile.lib [/ed]\n\n"
+        "\t/e show 'external' also\n\t/d debug (detail) mode\n";
+    const std::string version = std::string("quorel ") + QUOREL_TEST_VERSION + "\n";
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+        int exitCode;
+    };
+    const std::vector<Case> cases = {
+        {{"--help"}, usage, 0},
+        {{"--help", "/ed"}, usage, 0},
+        {{"--version"}, version, 0},
+        {{"--version", "--help"}, version, 0},
+        {{"-h"}, kNotOpenedCp866 + "-h\n", 1},
+        {{"--HELP"}, kNotOpenedCp866 + "--HELP\n", 1},
+        {{"--help=x"}, kNotOpenedCp866 + "--help=x\n", 1},
+        {{"/?"}, kNotOpenedCp866 + "/?\n", 1},
+    };
+    for (const Case& c : cases) {
+        const RunResult r = RunBinary(c.args, "", "", kCp866Locale);
+        EXPECT_EQ(r.out, c.out) << c.args[0];
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.args[0];
+    }
+}
+
 struct OpenCase {
     const char* label;
     std::vector<std::string> env;
@@ -53,6 +88,8 @@ class OpenFailure : public testing::TestWithParam<OpenCase> {};
 // The path is written as typed, whatever printable bytes it holds (a lone
 // 0xE9 is no UTF-8 but is kept); a directory is no library either.
 TEST_P(OpenFailure, NamesThePathAsTyped) {
+    if (!kLocaleDecides && GetParam().prefix == kNotOpenedUtf8)
+        GTEST_SKIP() << "the output form follows the console's code page, not the locale";
     const std::string dir = TempDir("open");
     for (const std::string& path : {dir + "/no\xE9such.lib", dir}) {
         const RunResult r = RunBinary({path, "/ed"}, "", "", GetParam().env);
@@ -70,6 +107,9 @@ INSTANTIATE_TEST_SUITE_P(StartUp, OpenFailure,
 // standard input) and a FIFO that nobody writes to, which must not hold the
 // program at its open.
 TEST(StartUp, UnmeasurableInputsAreNotOpened) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no FIFOs and no /dev/stdin";
+#else
     const std::string dir = TempDir("unmeasurable");
     const std::string library = omf::BuildLibrary({{"ONE", {"_one"}, {}}}).bytes;
     const std::string fifo = dir + "/fifo.lib";
@@ -82,6 +122,7 @@ TEST(StartUp, UnmeasurableInputsAreNotOpened) {
         EXPECT_EQ(r.out, kNotOpenedCp866 + c.path + "\n");
         EXPECT_EQ(r.exitCode, 1) << c.path;
     }
+#endif
 }
 
 // The name is swapped between a library and a FIFO nobody writes to, as
@@ -157,6 +198,7 @@ TEST_P(ShownPath, ControlBytesNeverReachTheTerminal) {
     };
     for (const Form& f : {Form{kCp866Locale, kNotOpenedCp866, c.cp866},
                           Form{kUtf8Locale, kNotOpenedUtf8, c.utf8}}) {
+        if (!kLocaleDecides && &f.env == &kUtf8Locale) continue;
         const RunResult r = RunBinary({path}, "", "", f.env);
         EXPECT_EQ(r.out, f.prefix + dir + "/[" + f.shown + "].lib\n") << f.env[0];
         EXPECT_EQ(r.exitCode, 1);
@@ -194,6 +236,7 @@ class NamedLocale : public testing::TestWithParam<LocaleCase> {};
 // form by its name's codeset, read from LC_ALL, LC_CTYPE and LANG in turn;
 // an installed one decides by itself.
 TEST_P(NamedLocale, DecidesUtf8) {
+    if (!kLocaleDecides) GTEST_SKIP() << "the output form follows the console's code page";
     const std::string path = TempDir("locale") + "/none.lib";
     const RunResult r = RunBinary({path}, "", "", GetParam().env);
     EXPECT_EQ(r.out, (GetParam().utf8 ? kNotOpenedUtf8 : kNotOpenedCp866) + path + "\n");

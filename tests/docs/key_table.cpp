@@ -7,7 +7,7 @@
 #include <iterator>
 #include <string>
 
-#include "pc/term/keymap.h"
+#include "pc/keymap.h"
 #include "viewer/viewer.h"
 
 namespace {

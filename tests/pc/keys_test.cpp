@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "pc/term/keymap.h"
+#include "pc/keymap.h"
 
 namespace {
 

@@ -19,6 +19,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
+#ifdef _WIN32
+constexpr bool kCaseBlind = true;  // names differing in case only are one file
+#else
+constexpr bool kCaseBlind = false;
+#endif
+
 TEST(OutputNames, KindOfEachName) {
     const std::string dir = TempDir("kinds");
     InDirectory here(dir);
@@ -27,12 +33,14 @@ TEST(OutputNames, KindOfEachName) {
     fs::permissions("readonly", fs::perms::owner_read | fs::perms::group_read);
     WriteFileBytes("library", "LIB");
     fs::create_hard_link("library", "hardlink");
+    fs::create_directory("sub");
+#ifndef _WIN32
     fs::create_symlink("library", "liblink");
     fs::create_symlink("file", "link");
-    fs::create_directory("sub");
     fs::create_symlink("sub", "dirlink");
     fs::create_symlink("gone", "dangling");
     ASSERT_EQ(mkfifo("fifo", 0644), 0);
+#endif
     FILE* library = std::fopen("library", "rb");
     ASSERT_NE(library, nullptr);
     struct Case {
@@ -45,14 +53,20 @@ TEST(OutputNames, KindOfEachName) {
                                            {"readonly", NameKind::ReadOnlyFile},
                                            {"library", NameKind::Library},
                                            {"hardlink", NameKind::Library},
+                                           {"sub", NameKind::Other},
+#ifdef _WIN32
+                                           {"NUL", NameKind::Other},
+                                           {"CON", NameKind::Other},
+#else
                                            {"liblink", NameKind::Other},
                                            {"link", NameKind::Other},
                                            {"dirlink", NameKind::Other},
                                            {"dangling", NameKind::Other},
-                                           {"sub", NameKind::Other},
                                            {"fifo", NameKind::Other},
                                            {"/dev/null", NameKind::Other},
-                                           {"file/inside", NameKind::Other}})
+                                           {"file/inside", NameKind::Other},
+#endif
+                                           {"FILE", kCaseBlind ? NameKind::File : NameKind::None}})
         EXPECT_EQ(KindOfName(c.name, library), c.kind) << c.name;
     // Without the library to tell apart, it is an ordinary file.
     EXPECT_EQ(KindOfName("library", nullptr), NameKind::File);
@@ -73,7 +87,9 @@ TEST(OutputFiles, WrittenBesideTheTargetThenPutInItsPlace) {
         InDirectory here(dir);
         fs::create_directory("sub");
         WriteFileBytes(c.target, "old contents");
+#ifndef _WIN32
         ASSERT_EQ(chmod(c.target, 0640), 0);
+#endif
         const std::vector<std::string> before = FilesIn(c.folder);
 
         OutputFile out;
@@ -85,9 +101,11 @@ TEST(OutputFiles, WrittenBesideTheTargetThenPutInItsPlace) {
 
         EXPECT_EQ(CommitOutput(out, c.target, nullptr), WriteResult::Written) << c.target;
         EXPECT_EQ(ReadFileBytes(c.target), "new contents") << c.target;
+#ifndef _WIN32
         EXPECT_EQ(fs::status(c.target).permissions() & fs::perms::all,
                   fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read)
             << c.target;
+#endif
         EXPECT_EQ(FilesIn(c.folder), before) << c.target;
         EXPECT_EQ(FilesIn("."), c.top) << c.target;
     }
@@ -109,7 +127,9 @@ TEST(OutputFiles, TargetTakenMeanwhileIsLeftAsItStands) {
     };
     const std::vector<Case> cases = {
         {"directory", [] { fs::create_directory("OUT.obj"); }, "directory"},
+#ifndef _WIN32
         {"link out of the folder", [] { fs::create_symlink("../elsewhere/x", "OUT.obj"); }, "link"},
+#endif
         {"hard link to the library", [] { fs::create_hard_link("LIB", "OUT.obj"); }, "LIB"},
         {"read-only file",
          [] {

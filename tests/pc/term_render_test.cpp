@@ -57,11 +57,11 @@ Video ViewerScreen(int first) {
     return v;
 }
 
+#ifdef QUOREL_HAVE_VTERM
 void SetRowAttr(Video& v, int row, int left, int right, uint8_t attr) {
     for (int c = left; c <= right; ++c) v[row * 160 + c * 2 + 1] = attr;
 }
 
-#ifdef QUOREL_HAVE_VTERM
 class Emulator {
 public:
     Emulator(int cols, int rows) : cols_(cols), rows_(rows), vt_(vterm_new(rows, cols)) {

@@ -21,6 +21,9 @@ RunResult RunBinary(const std::vector<std::string>& args, const std::string& inp
                     const std::string& cwd = "",
                     const std::vector<std::string>& env = {"LC_ALL=C"});
 
+// This test program's process id.
+int ProcessId();
+
 // A fresh empty directory under the test's temporary folder.
 std::string TempDir(const std::string& name);
 // Whole file as bytes; empty when it cannot be read.

@@ -45,9 +45,10 @@ KEYS = {
 MODULES = 60  # M01.C to M60.C after PRINTF.C and STREAM.CPP: 62 module lines
 
 
-def make_library(binary):
+def make_library(binary, tool=None):
     """A library in a fresh directory, big enough to page in both ways;
-    returns (directory, library name relative to it)."""
+    returns (directory, library name relative to it). `tool` is the command
+    that runs the library generator, the one beside the program by default."""
     where = tempfile.mkdtemp(prefix="quorel-keys-")
     recipe = ["page 16", "module C:\\SRC\\PRINTF.C", "public _printf", "public _vprintf",
               "extern _fputc", "module STREAM.CPP", "public @Stream@write", "extern _malloc"]
@@ -55,7 +56,7 @@ def make_library(binary):
         recipe += ["module M%02d.C" % i, "public _m%02d" % i, "extern _x%02d" % i]
     with open(os.path.join(where, "keys.txt"), "w") as f:
         f.write("\n".join(recipe) + "\n")
-    subprocess.run([mklib(binary), "keys.txt", "keys.lib"], cwd=where, check=True,
+    subprocess.run((tool or [mklib(binary)]) + ["keys.txt", "keys.lib"], cwd=where, check=True,
                    stdout=subprocess.DEVNULL)
     return where, "keys.lib"
 
@@ -143,25 +144,29 @@ STEPS = [
 QUIT_KEYS = ["Esc", "Alt+X", "F10"]
 
 
-def run(start, binary):
+def run(start, binary, launcher=(), tool=None, steps=None, quit_keys=None):
     """start(cwd, argv) gives a driver with press(key), type(text),
-    wait(test, what) (test on the 25 rows), quit_check(what) and close()."""
-    where, name = make_library(binary)
+    wait(test, what) (test on the 25 rows), quit_check(what) and close().
+    `launcher` goes before the program on its command line, `tool` runs the
+    library generator (see make_library); `steps` and `quit_keys` stand in
+    for STEPS and QUIT_KEYS."""
+    where, name = make_library(binary, tool)
     try:
-        run_in(start, binary, where, name)
+        run_in(start, list(launcher) + [binary], where, name, steps or STEPS,
+               quit_keys or QUIT_KEYS)
     finally:
         shutil.rmtree(where, ignore_errors=True)
     print("ok")
 
 
-def run_in(start, binary, where, name):
+def run_in(start, command, where, name, steps, quit_keys):
     check(os.path.getsize(os.path.join(where, name)) == 8192, "the library's size")
-    argv = [binary, name, "/e"]
+    argv = command + [name, "/e"]
     d = start(where, argv)
     try:
         first = both(row(24, BAR), record(1, TOTAL), row(0, "Vellumark"))
         d.wait(lambda rows: first(rows, where), "the first frame")
-        for n, (keys, text, effect) in enumerate(STEPS):
+        for n, (keys, text, effect) in enumerate(steps):
             what = "step %d: %s" % (n + 1, " ".join(keys) or repr(text))
             for k in keys:
                 d.press(k)
@@ -170,7 +175,7 @@ def run_in(start, binary, where, name):
             d.wait(lambda rows: effect(rows, where), what)
     finally:
         d.close()
-    for k in QUIT_KEYS:
+    for k in quit_keys:
         d = start(where, argv)
         try:
             d.wait(lambda rows: record(1, TOTAL)(rows, where), "the first frame")

@@ -30,23 +30,34 @@ TEST(ExportFileExists, OrdinaryFilesCountLinksDirectoriesAndFifosDoNot) {
     WriteFileBytes(dir + "/readonly.obj", "x");
     fs::permissions(dir + "/readonly.obj", fs::perms::owner_read);
     fs::create_directory(dir + "/sub.obj");
-    fs::create_symlink(dir + "/file.obj", dir + "/link.obj");
-    fs::create_symlink(dir + "/sub.obj", dir + "/dirlink.obj");
-    fs::create_symlink(dir + "/gone.obj", dir + "/dangling.obj");
+    // Symbolic links and FIFOs where the file system has them (not on Windows).
+    std::error_code noLinks;
+    fs::create_symlink(dir + "/file.obj", dir + "/link.obj", noLinks);
+#ifndef _WIN32
     ASSERT_EQ(mkfifo((dir + "/fifo.obj").c_str(), 0644), 0);
+#endif
     struct Case {
         const char* name;
         uint16_t exists;
+        bool link;
     };
-    for (const Case& c : std::vector<Case>{{"file.obj", 1},
-                                           {"readonly.obj", 1},
-                                           {"link.obj", 0},
-                                           {"sub.obj", 0},
-                                           {"dirlink.obj", 0},
-                                           {"dangling.obj", 0},
-                                           {"fifo.obj", 0},
-                                           {"missing.obj", 0}})
-        EXPECT_EQ(FileExists((dir + "/" + c.name).c_str()), c.exists) << c.name;
+    if (!noLinks) {
+        fs::create_symlink(dir + "/sub.obj", dir + "/dirlink.obj");
+        fs::create_symlink(dir + "/gone.obj", dir + "/dangling.obj");
+    }
+    for (const Case& c : std::vector<Case>{{"file.obj", 1, false},
+                                           {"readonly.obj", 1, false},
+                                           {"link.obj", 0, true},
+                                           {"sub.obj", 0, false},
+                                           {"dirlink.obj", 0, true},
+                                           {"dangling.obj", 0, true},
+#ifndef _WIN32
+                                           {"fifo.obj", 0, false},
+#endif
+                                           {"missing.obj", 0, false}})
+        if (!c.link || !noLinks) {
+            EXPECT_EQ(FileExists((dir + "/" + c.name).c_str()), c.exists) << c.name;
+        }
 }
 
 // One library of two modules, opened from outside the output directory.

@@ -69,6 +69,7 @@ TEST_P(ReadOnlySession, LeavesTheLibraryAsItWas) {
     ASSERT_EQ(chmod(path.c_str(), s.mode), 0);
     struct stat before {};
     ASSERT_EQ(stat(path.c_str(), &before), 0);
+    const auto writtenBefore = std::filesystem::last_write_time(path);
 
     // Exports go to the current directory, and the report is named after the
     // path as typed: the session runs in the library's directory.
@@ -89,8 +90,7 @@ TEST_P(ReadOnlySession, LeavesTheLibraryAsItWas) {
     ASSERT_EQ(stat(path.c_str(), &after), 0);
     EXPECT_EQ(after.st_mode, before.st_mode);
     EXPECT_EQ(after.st_size, before.st_size);
-    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
-    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_EQ(std::filesystem::last_write_time(path), writtenBefore);
 
     std::vector<std::string> files;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {

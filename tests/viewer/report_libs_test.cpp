@@ -141,6 +141,9 @@ TEST(ReportLibraries, ReportAndExportsAgreeWithTheLibrary) {
         const std::string dir = TempDir("libs");
         InDirectory here(dir);
         fs::copy_file(shared / file, file);
+        // A copy of a read-only file is read-only too, and Windows would not
+        // let the folder be emptied.
+        fs::permissions(file, fs::perms::owner_write, fs::perm_options::add);
         LoadLibrary(file);
         ASSERT_EQ(objCount, modules.size());
 

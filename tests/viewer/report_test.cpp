@@ -26,8 +26,14 @@ TEST(WriteReport, NamedAfterArgumentOneCutAtItsFirstDot) {
         const char* file;
     };
     const std::vector<Case> cases = {
-        {"MATH.LIB", "MATH.rep"}, {"C:\\LIB\\MATH.LIB", "C:\\LIB\\MATH.rep"}, {"MATH", "MATH.rep"},
-        {"..\\MATH.LIB", ".rep"}, {"C:\\OLD.DIR\\MATH.LIB", "C:\\OLD.rep"},
+        {"MATH.LIB", "MATH.rep"},
+        {"MATH", "MATH.rep"},
+        {"..\\MATH.LIB", ".rep"},
+#ifndef _WIN32
+        // Here a backslash is part of a name; on Windows these name other folders.
+        {"C:\\LIB\\MATH.LIB", "C:\\LIB\\MATH.rep"},
+        {"C:\\OLD.DIR\\MATH.LIB", "C:\\OLD.rep"},
+#endif
     };
     for (const Case& c : cases) {
         FreshMachine();

@@ -3,8 +3,13 @@
 // is put back when the test ends.
 #pragma once
 
+#ifdef _WIN32
+#include <io.h>
+#endif
+
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <string>
@@ -120,8 +125,19 @@ struct InDirectory {
 // The names of the files in `dir`, sorted.
 inline std::vector<std::string> FilesIn(const std::filesystem::path& dir) {
     std::vector<std::string> names;
+#ifdef _WIN32
+    // The names as the C runtime's file calls take them (the ANSI code page),
+    // the form in which the program names its files.
+    _finddata_t found;
+    const intptr_t search = _findfirst((dir.string() + "/*").c_str(), &found);
+    for (int more = search != -1 ? 0 : -1; more == 0; more = _findnext(search, &found))
+        if (std::strcmp(found.name, ".") != 0 && std::strcmp(found.name, "..") != 0)
+            names.push_back(found.name);
+    if (search != -1) _findclose(search);
+#else
     for (const auto& e : std::filesystem::directory_iterator(dir))
         names.push_back(e.path().filename().string());
+#endif
     std::sort(names.begin(), names.end());
     return names;
 }

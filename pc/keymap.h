@@ -58,3 +58,7 @@ int AltByteKeyCode(uint8_t byte);
 
 // A CP866 character typed from a key whose scan code is unknown (or `scan`).
 KeyCode CharKeyCode(uint8_t cp866, uint8_t scan = 0);
+
+// A typed character as a key: ASCII with its US scan code, others as CP866
+// with scan code 0; kNoKey outside CP866.
+int TypedCharCode(char32_t cp);

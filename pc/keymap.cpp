@@ -1,8 +1,10 @@
 // The US PC keyboard layout and the BIOS codes of its keys.
-#include "pc/term/keymap.h"
+#include "pc/keymap.h"
 
 #include <array>
 #include <string_view>
+
+#include "pc/codepage.h"
 
 namespace {
 
@@ -180,4 +182,10 @@ int AltByteKeyCode(uint8_t byte) {
 
 KeyCode CharKeyCode(uint8_t cp866, uint8_t scan) {
     return Code(scan, cp866);
+}
+
+int TypedCharCode(char32_t cp) {
+    if (cp < 0x80) return AsciiKeyCode(cp, 0);
+    const int b = UnicodeToCp866(cp);
+    return b < 0 ? kNoKey : CharKeyCode(static_cast<uint8_t>(b));
 }
