@@ -131,6 +131,9 @@ TEST(StartUp, UnmeasurableInputsAreNotOpened) {
 // an open waits on lets a writer in, which is how a stuck open is found and
 // freed again.
 TEST(StartUp, ANameSwappedToAFifoNeverHoldsTheOpen) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no FIFOs";
+#else
     FreshMachine();
     const std::string dir = TempDir("swapped");
     const std::string path = dir + "/lib.lib", fifo = dir + "/fifo", link = dir + "/next";
@@ -173,6 +176,7 @@ TEST(StartUp, ANameSwappedToAFifoNeverHoldsTheOpen) {
     swapper.join();
     EXPECT_FALSE(held) << "an open waited on the FIFO";
     EXPECT_GT(opened, 0) << "the library itself was never opened";
+#endif
 }
 
 struct PathCase {
