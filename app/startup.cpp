@@ -10,6 +10,7 @@
 #include "lines/linelist.h"
 #include "pc/codepage.h"
 #include "pc/conout.h"
+#include "pc/infile.h"
 #include "pc/pc.h"
 #include "scan/catalog.h"
 #include "scan/library.h"
@@ -49,17 +50,6 @@ void ReadOptions(const char* letters) {
     }
 }
 
-#ifndef S_ISSOCK
-#define S_ISSOCK(mode) false  // Windows keeps no sockets among its files
-#endif
-
-// A pipe or a socket has no length to measure, and opening a FIFO that has
-// no writer would wait for good: neither is a library.
-bool NamesPipeOrSocket(const char* path) {
-    struct stat info;
-    return stat(path, &info) == 0 && (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode));
-}
-
 // A stream that cannot seek (a terminal, a pipe) cannot be measured either.
 bool Seekable(FILE* stream) {
     return std::fseek(stream, 0, SEEK_END) == 0 && std::ftell(stream) >= 0 &&
@@ -68,7 +58,7 @@ bool Seekable(FILE* stream) {
 }  // namespace
 
 void OpenLibrary(const char* path) {
-    libFile = NamesPipeOrSocket(path) ? nullptr : std::fopen(path, "rb");
+    libFile = OpenForReading(path);
     // A directory opens as a stream here, but it is no file to read: DOS
     // refuses it, and so do we.
     struct stat info;

@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "pc/temporary.h"
+
 namespace {
 
 WriteResult FaultOf(int error) {
@@ -60,6 +62,7 @@ bool CreateOutput(OutputFile& file, const char* target) {
         const int fd = open(file.temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
             file.handle = fd;
+            KeepTemporaryName(file.temporary.c_str());
             return true;
         }
         if (errno != EEXIST) break;
@@ -104,5 +107,6 @@ WriteResult CommitOutput(OutputFile& file, const char* target, FILE* library) {
     if (result == WriteResult::Written && rename(file.temporary.c_str(), target) != 0)
         result = FaultOf(errno);
     if (result != WriteResult::Written) unlink(file.temporary.c_str());
+    ForgetTemporaryName();
     return result;
 }

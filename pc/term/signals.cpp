@@ -1,5 +1,5 @@
-// The handlers use only async-signal-safe calls: write, tcsetattr, sigaction,
-// sigprocmask and raise. The reset bytes are copied into a static buffer with
+// The handlers use only async-signal-safe calls: write, tcsetattr, unlink,
+// sigaction, sigprocmask and raise. The reset bytes are copied into a static buffer with
 // the handled signals blocked, so a handler never sees half an update.
 #include "pc/term/signals.h"
 
@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+
+#include "pc/temporary.h"
 
 namespace {
 // Every signal whose default action ends the process, but SIGKILL, SIGSTOP
@@ -78,6 +80,10 @@ bool IsFault(int sig, const siginfo_t* info) {
 
 void OnEnding(int sig, siginfo_t* info, void*) {
     GiveBackFromHandler();
+    // A file half written is not left behind beside its target.
+    const int saved = errno;
+    if (const char* name = TemporaryName(); name != nullptr) unlink(name);
+    errno = saved;
     // The earlier action takes over: the default ends the program by this
     // signal, a runtime's handler reports first. A fault happens again as
     // this handler returns, with its own details; anything else is raised

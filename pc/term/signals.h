@@ -1,11 +1,10 @@
 // Signals while the terminal is taken. Every signal whose default action ends
 // the program (SIGTERM, SIGHUP, SIGINT, SIGPIPE, SIGUSR1, the crash signals,
 // the real-time signals ...) writes the reset bytes, restores the terminal's
-// modes and then ends the program as the signal would, through whatever
-// handled it before. SIGXFSZ is ignored: a write past the file-size limit
-// fails instead. SIGTSTP gives the terminal back and stops; SIGCONT and
-// SIGWINCH are reported to the main code through a pipe that poll() can
-// wait on.
+// modes, removes a new file still being written, and then ends the program as
+// the signal would, through whatever handled it before. SIGXFSZ is ignored: a write past the
+// file-size limit fails instead. SIGTSTP gives the terminal back and stops; SIGCONT and SIGWINCH
+// are reported to the main code through a pipe that poll() can wait on.
 #pragma once
 
 #include <termios.h>

@@ -6,6 +6,7 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -98,14 +99,23 @@ private:
     sigset_t pending_, saved_;
 };
 
-// Standard error goes to /dev/null while Xlib may print to it (it tells why
-// a connection was refused), since the program's screen is there.
+// A server that refuses the connection has Xlib write its reason straight
+// to descriptor 2, where the program's screen is, so 2 points at /dev/null
+// while the connection is made. The calling thread first takes a descriptor
+// table of its own: the redirection then touches no other thread's standard
+// error (a report of the sanitizer's or of a fatal fault still reaches it),
+// and a connection that never completes keeps only this thread's 2 quiet.
+// Where the table cannot be made the thread's own, 2 is left as it is.
 class QuietStderr {
 public:
-    QuietStderr() : saved_(dup(STDERR_FILENO)) {
+    QuietStderr() {
+#ifdef __linux__
+        if (unshare(CLONE_FILES) != 0) return;
+        saved_ = dup(STDERR_FILENO);
         const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
         if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
         if (null >= 0) close(null);
+#endif
     }
     ~QuietStderr() {
         if (saved_ < 0) return;
@@ -116,7 +126,7 @@ public:
     QuietStderr& operator=(const QuietStderr&) = delete;
 
 private:
-    int saved_;
+    int saved_ = -1;
 };
 
 class XlibServer final : public XServer {

@@ -16,7 +16,9 @@ bool XLibraryUsable(const char* library);
 // A connection to the display named by DISPLAY through the library
 // `library`; nullptr when DISPLAY is unset or empty, the library or one of its
 // calls is missing, or the server refuses. Nothing is printed, and a
-// connection lost later never ends the program.
+// connection lost later never ends the program. The calling thread is given
+// a file descriptor table of its own (on Linux): make the connection on the
+// thread that will use it.
 std::unique_ptr<XServer> ConnectXServer(const char* library);
 
 // Starts `source` on the display of DISPLAY with the terminal's window from

@@ -2,8 +2,14 @@
 // table's size and its failure; the fatal ones through the built binary.
 #include "app/startup.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "pc/keys.h"
 #include "pc/scripted.h"
@@ -116,6 +122,60 @@ TEST(StartUp, UnmeasurableInputsAreNotOpened) {
         EXPECT_EQ(r.out, kNotOpenedCp866 + c.path + "\n");
         EXPECT_EQ(r.exitCode, 1) << c.path;
     }
+#endif
+}
+
+// The name is swapped between a library and a FIFO nobody writes to, as
+// fast as links can be made, while the library is opened again and again:
+// whatever the name is at each moment, the open never waits. A FIFO that
+// an open waits on lets a writer in, which is how a stuck open is found and
+// freed again.
+TEST(StartUp, ANameSwappedToAFifoNeverHoldsTheOpen) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no FIFOs";
+#else
+    FreshMachine();
+    const std::string dir = TempDir("swapped");
+    const std::string path = dir + "/lib.lib", fifo = dir + "/fifo", link = dir + "/next";
+    WriteFileBytes(dir + "/real.lib", omf::BuildLibrary({{"ONE", {"_one"}, {}}}).bytes);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(symlink("real.lib", path.c_str()), 0);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    std::atomic<bool> opening{true}, held{false};
+    std::thread swapper([&] {
+        for (int n = 0; std::chrono::steady_clock::now() < until; ++n) {
+            unlink(link.c_str());
+            if (symlink(n % 2 != 0 ? "fifo" : "real.lib", link.c_str()) != 0 ||
+                rename(link.c_str(), path.c_str()) != 0)
+                break;
+        }
+        unlink(link.c_str());
+        symlink("real.lib", link.c_str());
+        rename(link.c_str(), path.c_str());
+        while (opening) {
+            const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0) {
+                held = true;
+                close(writer);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    int opened = 0;
+    while (std::chrono::steady_clock::now() < until) {
+        try {
+            OpenLibrary(path.c_str());
+            std::fclose(libFile);
+            libFile = nullptr;
+            ++opened;
+        } catch (const ProgramEnded&) {
+        }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    opening = false;
+    swapper.join();
+    EXPECT_FALSE(held) << "an open waited on the FIFO";
+    EXPECT_GT(opened, 0) << "the library itself was never opened";
 #endif
 }
 

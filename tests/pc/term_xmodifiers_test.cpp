@@ -1,16 +1,28 @@
 // Held modifiers from an X server, against a fake one: the modifier keys'
 // bits, the focus in and out of the terminal's window, how often the server
-// is asked, and a connection lost under the source.
+// is asked, and a connection lost under the source. Then the real library:
+// no server, and a server of the test's own that refuses or never answers.
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <set>
+#include <thread>
 
 #include "pc/term/xlib.h"
 #include "pc/term/xmodifiers.h"
+#include "tests/support/run.h"
 
 namespace {
 
@@ -279,6 +291,122 @@ TEST(XLib, NoConnectionWithoutADisplay) {
         EXPECT_FALSE(StartXModifiers(x, c.library)) << c.what;
         EXPECT_FALSE(x.Live()) << c.what;
         EXPECT_EQ(x.Held(1000, false), 0x00) << c.what;
+    }
+}
+
+// A display of the test's own: the abstract socket that the X library tries
+// first for ":N", on the first free N from a base of the process's own.
+class FakeDisplay {
+public:
+    FakeDisplay() {
+        for (int n = 4100 + getpid() % 500; n < 4700 && listener_ < 0; ++n) {
+            const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            const std::string name = "/tmp/.X11-unix/X" + std::to_string(n);
+            std::memcpy(address.sun_path + 1, name.data(), name.size());
+            const auto length =
+                static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+            if (bind(fd, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
+                listen(fd, 1) == 0) {
+                listener_ = fd;
+                name_ = ":" + std::to_string(n);
+            } else {
+                close(fd);
+            }
+        }
+    }
+    ~FakeDisplay() {
+        if (listener_ >= 0) close(listener_);
+    }
+    FakeDisplay(const FakeDisplay&) = delete;
+    FakeDisplay& operator=(const FakeDisplay&) = delete;
+
+    const char* Name() const { return listener_ >= 0 ? name_.c_str() : nullptr; }
+    // The client's connection, or -1 when none came within a few seconds.
+    int Accept() const {
+        pollfd ready{listener_, POLLIN, 0};
+        return poll(&ready, 1, 5000) == 1 ? accept(listener_, nullptr, nullptr) : -1;
+    }
+
+private:
+    int listener_ = -1;
+    std::string name_;
+};
+
+bool ReadAll(int fd, void* bytes, size_t count) {
+    auto* next = static_cast<unsigned char*>(bytes);
+    while (count > 0) {
+        const ssize_t n = read(fd, next, count);
+        if (n <= 0) return false;
+        next += n;
+        count -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Reads the client's setup request and answers it with a refusal.
+void Refuse(int peer, const std::string& reason) {
+    unsigned char request[12];
+    ASSERT_TRUE(ReadAll(peer, request, sizeof request));
+    ASSERT_EQ(request[0], 'l') << "a little-endian client";
+    const auto padded = [](unsigned n) { return (n + 3) / 4 * 4; };
+    std::string rest(padded(request[6] | request[7] << 8) + padded(request[8] | request[9] << 8),
+                     0);
+    ASSERT_TRUE(ReadAll(peer, rest.data(), rest.size()));
+    const unsigned words = padded(static_cast<unsigned>(reason.size())) / 4;
+    std::string reply = {0, static_cast<char>(reason.size()), 11, 0, 0,
+                         0, static_cast<char>(words),         0};
+    reply += reason;
+    reply.resize(8 + words * 4, 0);
+    ASSERT_EQ(write(peer, reply.data(), reply.size()), static_cast<ssize_t>(reply.size()));
+}
+
+bool SameFile(int a, int b) {
+    struct stat x {
+    }, y{};
+    return fstat(a, &x) == 0 && fstat(b, &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+}
+
+// The library writes a refusing server's reason to descriptor 2, where the
+// program's screen is: it never gets there. Nor does the connection point
+// the program's standard error anywhere else, while a server keeps the
+// connection waiting for its answer or after: a sanitizer's report, a fatal
+// fault's, still reach it.
+TEST(XLib, ConnectingLeavesTheProgramsStandardErrorAlone) {
+    void* lib = dlopen(kXLibraryName, RTLD_NOW | RTLD_LOCAL);
+    if (lib == nullptr) GTEST_SKIP() << kXLibraryName << " is not installed";
+    dlclose(lib);
+    const std::string reason = "quorel test: refused";
+    for (const bool refuses : {false, true}) {
+        const char* what = refuses ? "a server that refuses" : "a server that never answers";
+        const FakeDisplay server;
+        ASSERT_NE(server.Name(), nullptr) << "no free display number";
+        const ScopedEnv display("DISPLAY", server.Name()), on(kNoX11Variable, nullptr),
+            cookie("XAUTHORITY", "/nonexistent");
+        const std::string errors = TempDir("xlib-stderr") + "/stderr";
+        const int file = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ASSERT_GE(file, 0);
+        const int saved = dup(STDERR_FILENO);
+        dup2(file, STDERR_FILENO);
+        std::atomic<bool> connected{false};
+        std::thread client([&] { connected = ConnectXServer(kXLibraryName) != nullptr; });
+        const int peer = server.Accept();
+        bool keptWhileWaiting = true;
+        if (peer >= 0 && refuses) Refuse(peer, reason);
+        if (peer >= 0 && !refuses) keptWhileWaiting = SameFile(STDERR_FILENO, file);
+        if (peer >= 0) close(peer);
+        client.join();
+        const bool keptAfter = SameFile(STDERR_FILENO, file);
+        dup2(saved, STDERR_FILENO);
+        close(saved);
+        close(file);
+        EXPECT_GE(peer, 0) << what << ": the library never connected";
+        EXPECT_FALSE(connected) << what;
+        EXPECT_TRUE(keptWhileWaiting) << what << ": standard error moved while the server waited";
+        EXPECT_TRUE(keptAfter) << what << ": standard error moved";
+        EXPECT_EQ(ReadFileBytes(errors).find(reason), std::string::npos)
+            << what << ": the reason reached standard error";
     }
 }
 
