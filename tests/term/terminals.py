@@ -376,9 +376,21 @@ def relocate(s):
         time.sleep(0.2)
 
 
+def quit_by(s, key):
+    """Presses a quit key and gives the exit code. A press the terminal never
+    passed on (the X focus still on its way on a loaded machine) is pressed
+    once more; one that reached the program must end it."""
+    mark = len(s.t.read(".in"))
+    s.desk.key(key)
+    code = s.t.exit_code()
+    if code is None and not s.typed_since(mark):
+        s.desk.key(key)
+        code = s.t.exit_code()
+    return code
+
+
 def quit_and_restored(s):
-    s.desk.key("Escape")
-    check(s.t.exit_code() == 0, "%s: Esc: exit code" % s.name)
+    check(quit_by(s, "Escape") == 0, "%s: Esc: exit code" % s.name)
     # The relay asks the modes; the device attributes answer comes last.
     s.t.wait_for(lambda _: re.search(rb"\x1b\[\?[\d;]*c", s.t.read(".after")),
                  what="the terminal's answers after quitting")
@@ -426,8 +438,7 @@ def check_terminal(desk, name, binary, held=False):
         quit_and_restored(s)
         for k in ("alt+x", "F10"):
             s = Session(d, name, where, argv)
-            s.desk.key(k)
-            check(s.t.exit_code() == 0, "%s: %s: exit code" % (name, k))
+            check(quit_by(s, k) == 0, "%s: %s: exit code" % (name, k))
     finally:
         d.close()
         shutil.rmtree(where, ignore_errors=True)

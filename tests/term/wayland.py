@@ -131,6 +131,7 @@ class Sway:
                     "XDG_RUNTIME_DIR": runtime, "XDG_CACHE_HOME": os.path.join(self.dir, "cache"),
                     "LC_ALL": "C.UTF-8", "WLR_BACKENDS": "headless", "WLR_RENDERER": "pixman",
                     "WLR_LIBINPUT_NO_DEVICES": "1"}
+        self._pass_sanitizer_options()
         self.children = []
         self.log = open(os.path.join(self.dir, "sway.log"), "wb")
         self.sway = self.spawn(["sway", "-c", config], stdout=self.log)
@@ -185,6 +186,21 @@ class Sway:
 
     def foot(self, argv, follow=False):
         return Foot(self, argv, follow)
+
+    def _pass_sanitizer_options(self):
+        """A sanitizer build's options reach the program in foot too, with
+        the leak suppressions where the compositor's user can read them;
+        without them every run would end in a leak report and exit 23."""
+        for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
+            if name not in os.environ:
+                continue
+            options = []
+            for option in os.environ[name].split(":"):
+                key, _, value = option.partition("=")
+                if key == "suppressions" and value:
+                    option = "suppressions=" + self.reachable(value)
+                options.append(option)
+            self.env[name] = ":".join(options)
 
     def reachable(self, path):
         """path, or a copy of it the compositor's user can run or read (the
