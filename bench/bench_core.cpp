@@ -80,16 +80,10 @@ void FreeCatalogue() {
 
 // What start-up does before the viewer: open, measure, size the table, scan.
 void Scan(const std::string& path, bool externs) {
-    if (libFile != nullptr) std::fclose(libFile);
-    libFile = nullptr;
-    objCount = 0;
-    pubTotal = 0;
-    extTotal = 0;
-    objEnd = 0;
-    dictOffset = 0;
-    currentObj = nullptr;
+    ResetLibrary();
+    ResetScanner();
+    ResetCatalog();
     showExtern = externs ? 1 : 0;
-    debugTrace = 0;
     libPath = path.c_str();
     OpenLibrary(libPath);
     libLength = FileLength(libFile);

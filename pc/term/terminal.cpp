@@ -18,6 +18,7 @@
 #include <cstring>
 #include <string>
 
+#include "pc/keystreak.h"
 #include "pc/term/clock.h"
 #include "pc/term/decoder.h"
 #include "pc/term/mousefeed.h"
@@ -33,9 +34,7 @@ constexpr uint32_t kShiftPollCapMs = 20;  // where the shift keys are polled (co
 // While a button is held the program times its release by the tick count
 // (three ticks, then the click repeats), so the polls look more often.
 constexpr uint32_t kButtonHeldCapMs = 5;
-constexpr uint64_t kKeyReadyStreakMs = 200;  // KeyReady alone for this long: the blanker
-constexpr uint64_t kStreakLookMs = 1;        // a KeyReady streak looks at the input this often
-constexpr uint64_t kDrainMs = 150;           // wait for the status answer at the end
+constexpr uint64_t kDrainMs = 150;  // wait for the status answer at the end
 constexpr uint32_t kDefaultEscDelayMs = 25;
 
 // The modes the terminal is put in while the program has it, each set at the
@@ -119,23 +118,23 @@ public:
     void TakeScreen() override;
     void Scrolled(uint8_t function, uint8_t top, uint8_t left, uint8_t bottom,
                   uint8_t right) override {
-        streak_ = false;
+        streak_.on = false;
         NoteScroll(render_, function, top, left, bottom, right);
     }
     KeyCode ReadKey() override;
     bool KeyReady() override;
     uint8_t ShiftFlags() override;
     uint32_t Ticks() override {
-        streak_ = false;
+        streak_.on = false;
         return LocalTicks();
     }
     FarPointer MouseVector() override {
-        streak_ = false;
+        streak_.on = false;
         return mouseCapable_ ? FarPointer{0x0100, 0xC800} : FarPointer{0, 0};
     }
     MouseRegs Mouse(MouseRegs in) override;
     DosTime Time() override {
-        streak_ = false;
+        streak_.on = false;
         return LocalDosTime();
     }
     uint32_t HeapFree() override;
@@ -179,9 +178,7 @@ private:
     bool x11Changed_ = false;  // its answer changed since the shift flags were last read
     bool x11Tried_ = false;
     int hideCount_ = 1;
-    bool streak_ = false;  // KeyReady called with no other service since
-    uint64_t streakStart_ = 0;
-    uint64_t streakLook_ = 0;  // when the streak last looked at the input
+    KeyReadyStreak streak_;
     uint8_t lastVideo_[kVideoBytes] = {};
     int lastPointer_ = -2;
 };
@@ -366,7 +363,7 @@ void Terminal::Idle(uint32_t capMs) {
 }
 
 KeyCode Terminal::ReadKey() {
-    streak_ = false;
+    streak_.on = false;
     EnsureTaken();
     for (bool waited = false;; waited = true) {
         Look();
@@ -383,22 +380,11 @@ KeyCode Terminal::ReadKey() {
 
 bool Terminal::KeyReady() {
     const uint64_t now = SteadyMs();
-    if (!streak_) {
-        streak_ = true;
-        streakStart_ = now;
-    } else if (input_.keys.empty() && now - streakLook_ < kStreakLookMs &&
-               now - streakStart_ <= kKeyReadyStreakMs) {
-        // A busy loop of KeyReady calls (a search) with no other service in
-        // between: the input was looked at and the frame sent less than a
-        // millisecond ago, so this call costs no system call and no compare
-        // of video memory. A key still answers within a millisecond.
-        return false;
-    }
-    streakLook_ = now;
+    if (StreakSkipsLook(streak_, now, input_.keys.empty())) return false;
     EnsureTaken();
     Look();
     Present();
-    if (input_.keys.empty() && now - streakStart_ > kKeyReadyStreakMs) Idle(IdleCap());
+    if (input_.keys.empty() && StreakIdles(streak_, now)) Idle(IdleCap());
     KeyChecked(input_, mouseWatch_, hideCount_ == 0);
     return !input_.keys.empty();
 }
@@ -421,7 +407,7 @@ uint8_t Terminal::CurrentShift() {
 }
 
 uint8_t Terminal::ShiftFlags() {
-    streak_ = false;
+    streak_.on = false;
     EnsureTaken();
     Look();
     Present();
@@ -431,7 +417,7 @@ uint8_t Terminal::ShiftFlags() {
 }
 
 MouseRegs Terminal::Mouse(MouseRegs in) {
-    streak_ = false;
+    streak_.on = false;
     switch (in.ax) {
         case 0:
             if (!mouseCapable_) return MouseRegs{0, 0, 0, 0};
@@ -468,7 +454,7 @@ MouseRegs Terminal::Mouse(MouseRegs in) {
 }
 
 uint32_t Terminal::HeapFree() {
-    streak_ = false;
+    streak_.on = false;
     // The host's available physical memory stands for what the heap can
     // still obtain.
     const long pages = sysconf(_SC_AVPHYS_PAGES), size = sysconf(_SC_PAGESIZE);

@@ -14,14 +14,13 @@
 
 #include "pc/codepage.h"
 #include "pc/consolein.h"
+#include "pc/keystreak.h"
 #include "pc/terminal.h"
 #include "pc/win32/clock.h"
 
 namespace {
-constexpr int kCols = 80, kRows = 25;
-constexpr DWORD kIdleCapMs = 50;             // longest wait for input while idle
-constexpr uint64_t kKeyReadyStreakMs = 200;  // KeyReady alone for this long: the blanker
-constexpr uint64_t kStreakLookMs = 1;        // a KeyReady streak looks at the input this often
+constexpr int kCols = kScreenCols, kRows = kScreenRows;
+constexpr DWORD kIdleCapMs = 50;  // longest wait for input while idle
 constexpr WORD kBlankAttr = 0x07;
 constexpr DWORD kInputBatch = 128;
 
@@ -39,16 +38,16 @@ public:
     bool KeyReady() override;
     uint8_t ShiftFlags() override;
     uint32_t Ticks() override {
-        streak_ = false;
+        streak_.on = false;
         return LocalTicks();
     }
     FarPointer MouseVector() override {
-        streak_ = false;
+        streak_.on = false;
         return FarPointer{0x0100, 0xC800};
     }
     MouseRegs Mouse(MouseRegs in) override;
     DosTime Time() override {
-        streak_ = false;
+        streak_.on = false;
         return LocalDosTime();
     }
     uint32_t HeapFree() override;
@@ -95,10 +94,8 @@ private:
     bool valid_ = false;               // shown_ is what the console shows
     bool noticeShown_ = false;
     CHAR_INFO shown_[kRows][kCols] = {};
-    bool streak_ = false;             // KeyReady called with no other service since
+    KeyReadyStreak streak_;
     bool keyCheckSincePoll_ = false;  // KeyReady called since the last mouse poll
-    uint64_t streakStart_ = 0;
-    uint64_t streakLook_ = 0;
 };
 
 Console* instance = nullptr;
@@ -270,7 +267,7 @@ void Console::Present() {
 void Console::Scrolled(uint8_t function, uint8_t top, uint8_t left, uint8_t bottom, uint8_t right) {
     // The console's cells move as video memory did, so the next frame writes
     // only the rows that entered.
-    streak_ = false;
+    streak_.on = false;
     std::lock_guard<std::recursive_mutex> guard(lock_);
     if (!taken_ || !valid_ || bottom <= top) return;
     const int shift = function == 0x06 ? -1 : 1;
@@ -344,7 +341,7 @@ void Console::Idle() {
 }
 
 KeyCode Console::ReadKey() {
-    streak_ = false;
+    streak_.on = false;
     EnsureTaken();
     for (;;) {
         Look();
@@ -360,28 +357,19 @@ KeyCode Console::ReadKey() {
 
 bool Console::KeyReady() {
     const uint64_t now = SteadyMs();
-    if (!streak_) {
-        streak_ = true;
-        streakStart_ = now;
-    } else if (in_.keys.empty() && now - streakLook_ < kStreakLookMs &&
-               now - streakStart_ <= kKeyReadyStreakMs) {
-        // A busy loop of KeyReady calls (a search) with no other service in
-        // between: the input was looked at less than a millisecond ago.
-        return false;
-    }
-    streakLook_ = now;
+    if (StreakSkipsLook(streak_, now, in_.keys.empty())) return false;
     EnsureTaken();
     Look();
     // Key checks with no mouse poll between: a loop that does not look at the
     // mouse, whose clicks the PC's driver would not have kept.
     if (keyCheckSincePoll_) ForgetButtonHistory(in_);
     keyCheckSincePoll_ = true;
-    if (in_.keys.empty() && now - streakStart_ > kKeyReadyStreakMs) Idle();
+    if (in_.keys.empty() && StreakIdles(streak_, now)) Idle();
     return !in_.keys.empty();
 }
 
 uint8_t Console::ShiftFlags() {
-    streak_ = false;
+    streak_.on = false;
     EnsureTaken();
     Look();
     Idle();
@@ -389,7 +377,7 @@ uint8_t Console::ShiftFlags() {
 }
 
 MouseRegs Console::Mouse(MouseRegs in) {
-    streak_ = false;
+    streak_.on = false;
     switch (in.ax) {
         case 0:
             hideCount_ = 1;
@@ -414,7 +402,7 @@ MouseRegs Console::Mouse(MouseRegs in) {
 }
 
 uint32_t Console::HeapFree() {
-    streak_ = false;
+    streak_.on = false;
     // The system's available physical memory stands for what the heap can
     // still obtain.
     MEMORYSTATUSEX status{};
