@@ -1,5 +1,5 @@
 """The viewer in a real terminal emulator, used as a user would, with what
-the README's Terminals table says of it: the first frame in 24-bit colour,
+the Terminals table of docs/TERMINALS.md says of it: the first frame in 24-bit colour,
 every key of the README's table (keys.py), the overwrite question answered
 with Ctrl+J (no) and y (yes), clicks on the key bar and the scroll bar
 alone and with Ctrl or Shift held, a wheel notch each way (and none in the
