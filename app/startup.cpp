@@ -1,5 +1,6 @@
 // Start-up: reads the command line, opens and measures the library, sizes the
-// module table, then runs scan, mouse set-up, line list and viewer in turn.
+// module table, refuses a file that is no OMF, then runs scan, mouse set-up,
+// line list and viewer in turn.
 #include "app/startup.h"
 
 #include <sys/stat.h>
@@ -14,6 +15,7 @@
 #include "pc/pc.h"
 #include "scan/catalog.h"
 #include "scan/library.h"
+#include "scan/omf_records.h"
 #include "scan/scanner.h"
 #include "viewer/viewer.h"
 
@@ -75,6 +77,18 @@ void OpenLibrary(const char* path) {
     }
 }
 
+void RefuseNonOmf(const char* path) {
+    const int first = std::fgetc(libFile);
+    std::fseek(libFile, 0, SEEK_SET);
+    if (first == omf::kLibHeader || first == omf::kTheadr) return;
+    ConText("quorel: ");
+    ConPath(path);
+    ConText(": not an OMF library or object file\n");
+    std::fclose(libFile);
+    libFile = nullptr;
+    ProgramExit(1);
+}
+
 uint32_t FileLength(FILE* stream) {
     std::fseek(stream, 0, SEEK_END);
     const long length = std::ftell(stream);
@@ -98,6 +112,7 @@ void StartUp(int argc, char** argv) {
         libFile = nullptr;
         ProgramExit(1);
     }
+    RefuseNonOmf(libPath);
     ConText("Please wait...\n");
     ScanLibrary();
     MouseInit();

@@ -6,6 +6,9 @@
 
 void OpenLibrary(const char* path);
 uint32_t FileLength(FILE* stream);
+// Ends the program with a line naming `path` unless libFile's first record is
+// a library header or a module header; leaves libFile at its start.
+void RefuseNonOmf(const char* path);
 
 // The program from its command line to the end; never returns.
 [[noreturn]] void StartUp(int argc, char** argv);

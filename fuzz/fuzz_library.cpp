@@ -208,6 +208,7 @@ void Run(const uint8_t* data, size_t size) {
         if (objMax > 16000) objMax = 16000;
         obj = static_cast<OBJ**>(FarMalloc(objMax * static_cast<uint32_t>(sizeof(OBJ*))));
         if (obj != nullptr) {
+            RefuseNonOmf(libPath);
             ScanLibrary();
             if (objCount > objMax) Fail("more modules than the table holds");
             // The export copies each module's extent from its offset on.

@@ -42,8 +42,10 @@ std::vector<std::string> Libraries() {
     const std::vector<Module> modules = {
         {"printf.c", {"_printf", "@Obj@run", "_vprintf"}, {"_putc", "_write"}},
         {"C:\\SRC\\PUTC.C", {}, {"_flush"}},
-        {"strlen", {"_strlen"}, {}, true},  // 32-bit MODEND: never closed
+        {"strlen", {"_strlen"}, {}, true},                        // 32-bit MODEND
+        {"memcpy386", {"_memcpy", "_memmove"}, {}, false, true},  // 32-bit PUBDEF
         {"ALONGMODULENAME_" + std::string(60, 'X'), {std::string(70, 'P')}, {}},
+        {"both32", {"_both"}, {"_strlen"}, true, true},
     };
     libs.push_back(omf::BuildLibrary(modules, 16).bytes);
     libs.push_back(omf::BuildLibrary(modules, 512).bytes);
@@ -52,8 +54,13 @@ std::vector<std::string> Libraries() {
     const std::string good = omf::BuildLibrary(modules, 16).bytes;
     libs.push_back(good.substr(0, good.size() / 2));
     libs.push_back(omf::RawRecord(omf::kTheadr, 0xFFFF, omf::Name("X")));
-    libs.push_back(omf::Theadr("A") + omf::RawRecord(omf::kPubdef, 6, "\x00\x01\x40N"));
+    libs.push_back(omf::Theadr("A") +
+                   omf::RawRecord(omf::kPubdef, 6, std::string("\x00\x01\x40N", 4)));
     libs.push_back(omf::Theadr("A") + omf::Theadr("B") + omf::Modend() + omf::Modend32());
+    libs.push_back(omf::Theadr("A") +
+                   omf::RawRecord(omf::kPubdef32, 8, std::string("\x00\x01\x01N\x00\x00", 6)));
+    // Not OMF at all: refused before the scan.
+    libs.push_back("This is a text file and no library.\n");
     return libs;
 }
 

@@ -1,5 +1,6 @@
 // The module catalogue: the record handlers that turn each module's THEADR,
-// PUBDEF, EXTDEF and MODEND records into one OBJ record of the table obj.
+// PUBDEF, EXTDEF and MODEND records (PUBDEF and MODEND in their 16-bit and
+// 32-bit forms) into one OBJ record of the table obj.
 #include "scan/catalog.h"
 
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include "pc/pc.h"
 #include "scan/library.h"
 #include "scan/libreader.h"
+#include "scan/omf_records.h"
 #include "scan/scanner.h"
 
 OBJ** obj = nullptr;
@@ -34,7 +36,8 @@ void ResetCatalog() {
 namespace {
 constexpr char kNoPublic[] = "No PUBLIC names";
 constexpr char kNoExtern[] = "No EXTERN names";
-constexpr long kPublicOffsetBytes = 2;  // the 16-bit offset of a PUBDEF entry
+constexpr long kPublicOffsetBytes = 2;    // the offset of a PUBDEF entry, 16-bit form
+constexpr long kPublicOffsetBytes32 = 4;  // and of the 32-bit form
 
 // An OMF index field: one byte, or two when the first has its high bit set.
 // Returns the bytes consumed; the value goes to *value when asked for.
@@ -152,10 +155,11 @@ void ReadPublics() {
     uint16_t segment = 0;
     unread -= ReadIndex(&segment);
     if (segment == 0) {
-        SkipBytes(2);  // frame number
+        SkipBytes(2);  // frame number, 16-bit in both forms
         unread -= 2;
     }
-    ReadEntries(unread, kPublicOffsetBytes, PubName, currentObj->pubCount, "PUBLIC",
+    const long offsetBytes = recType == omf::kPubdef32 ? kPublicOffsetBytes32 : kPublicOffsetBytes;
+    ReadEntries(unread, offsetBytes, PubName, currentObj->pubCount, "PUBLIC",
                 "PubName not farmalloc()ed\n");
 }
 

@@ -30,6 +30,9 @@ extern OBJ* currentObj;                  // the module being read, nullptr betwe
 // blocks of an earlier catalogue are left as they are, never freed one by one.
 void ResetCatalog();
 
+// The record handlers, for the record in recType/recLength/recPos with
+// libFile at its body: THEADR, PUBDEF (0x90 with 16-bit, 0x91 with 32-bit
+// public offsets), EXTDEF, MODEND (0x8A or 0x8B).
 void NewObj();
 void ReadPublics();
 void ReadExterns();

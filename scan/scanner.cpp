@@ -45,6 +45,12 @@ void ReadDictOffset() {
     if (LibRead(bytes, 4) != 4) return;
     dictOffset = bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (uint32_t{bytes[3]} << 24);
 }
+
+// The records after which the fill up to the next multiple of 16 may follow:
+// a module's end, in either form, and the library header.
+bool FillMayFollow(uint8_t type) {
+    return type == omf::kModend || type == omf::kModend32 || type == omf::kLibHeader;
+}
 }  // namespace
 
 void DispatchRecord(uint8_t type) {
@@ -53,18 +59,20 @@ void DispatchRecord(uint8_t type) {
             NewObj();
             break;
         case omf::kModend:
+        case omf::kModend32:
             EndObj();
             break;
         case omf::kExtdef:
             if (showExtern) ReadExterns();
             break;
         case omf::kPubdef:
+        case omf::kPubdef32:
             ReadPublics();
             break;
         case omf::kLibHeader:
             ReadDictOffset();
             break;
-        default:  // LHEADR, COMENT, LNAMES, SEGDEF, ..., 0x8B, 0x91, library end
+        default:  // LHEADR, COMENT, LNAMES, SEGDEF, LEDATA, FIXUPP, ..., library end
             break;
     }
 }
@@ -85,7 +93,7 @@ void ScanLibrary() {
                 DispatchRecord(recType);
                 if (recType == omf::kLibEnd) return;
                 recPos = recPos + 3 + recLength;
-                if (recType != omf::kModend && recType != omf::kLibHeader) break;
+                if (!FillMayFollow(recType)) break;
                 // After a module or the header: a record right here, or the
                 // fill up to the next multiple of 16.
                 LibSeek(static_cast<long>(recPos));

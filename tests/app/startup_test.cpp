@@ -259,15 +259,90 @@ INSTANTIATE_TEST_SUITE_P(
         LocaleCase{"installed_first", {"LC_ALL=C", "LANG=qq_QQ.UTF-8"}, false}),
     [](const auto& p) { return std::string(p.param.label); });
 
+// Before the first record is looked at: a short file is refused for its
+// size, whatever it holds.
 TEST(StartUp, FilesShorterThan12BytesGetNoTable) {
     const std::string dir = TempDir("short");
-    for (const std::size_t size : {0, 11}) {
-        WriteFileBytes(dir + "/short.lib", std::string(size, '\x80'));
+    for (const std::string& bytes :
+         {std::string(), std::string(11, '\x80'), std::string("hello worl\n")}) {
+        const std::size_t size = bytes.size();
+        WriteFileBytes(dir + "/short.lib", bytes);
         for (const auto& env : {kCp866Locale, kUtf8Locale}) {
             const RunResult r = RunBinary({dir + "/short.lib", "/d"}, "", "", env);
             EXPECT_EQ(r.out, "No memory for (OBJ *)obj\n") << size << " " << env[0];
             EXPECT_EQ(r.exitCode, 1);
         }
+    }
+}
+
+namespace {
+const char kNotOmf[] = ": not an OMF library or object file\n";
+}
+
+struct NotOmfCase {
+    const char* label;
+    std::string bytes;
+};
+
+class NotOmf : public testing::TestWithParam<NotOmfCase> {};
+
+// A file whose first record is neither a library header nor a module header
+// is refused with one line naming it as typed, before "Please wait...", and
+// the library is closed; with the option D no trace line comes either.
+TEST_P(NotOmf, IsRefusedBeforeTheScan) {
+    FreshMachine();
+    const std::string path = TempDir("not-omf") + "/input.lib";
+    WriteFileBytes(path, GetParam().bytes);
+    const RunResult r = RunInProcess({path, "/ed"});
+    EXPECT_EQ(r.out, "quorel: " + path + kNotOmf);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(libFile, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StartUp, NotOmf,
+    testing::Values(NotOmfCase{"text", "LIBRARY notes\nThese are no records.\n"},
+                    NotOmfCase{"twelveBytesOfText", "hello world\n"},
+                    NotOmfCase{"coffArchive",
+                               "!<arch>\n/               0           0     0     "
+                               "0       4         `\n\0\0\0\0"},
+                    NotOmfCase{"zeroFill", std::string(16, '\0') + omf::ModuleBytes({"M", {}, {}})},
+                    NotOmfCase{"moduleEndFirst",
+                               omf::Modend() + omf::ModuleBytes({"LATE", {"_late"}, {}})},
+                    NotOmfCase{"lheaderFirst", omf::Record(0x82, omf::Name("L")) +
+                                                   omf::ModuleBytes({"M", {"_m"}, {}})},
+                    NotOmfCase{"libraryEndFirst", omf::LibEnd(0)}),
+    [](const auto& p) { return std::string(p.param.label); });
+
+// The built program (and quorel.exe under Wine) names the file exactly as
+// typed, a relative path staying relative, and ends with exit code 1.
+TEST(StartUp, NotOmfThroughTheBuiltProgram) {
+    const std::string dir = TempDir("not-omf-binary");
+    WriteFileBytes(dir + "/notes.txt", "# a text file, no library\n");
+    for (const auto& env : {kCp866Locale, kUtf8Locale}) {
+        const RunResult r = RunBinary({"./notes.txt", "/d"}, "", dir, env);
+        EXPECT_EQ(r.out, std::string("quorel: ./notes.txt") + kNotOmf) << env[0];
+        EXPECT_EQ(r.exitCode, 1) << env[0];
+    }
+}
+
+// A library without a module and a plain object module open as before.
+TEST(StartUp, OmfWithoutModulesOrWithoutLibraryOpens) {
+    const std::string emptyLibrary = omf::BuildLibrary({}).bytes;
+    const std::string object = omf::ModuleBytes({"PLAIN.ASM", {"_p"}, {}});
+    struct Case {
+        const std::string& bytes;
+        uint16_t modules;
+    };
+    for (const Case& c : {Case{emptyLibrary, 0}, Case{object, 1}}) {
+        ScriptedMachine& machine = FreshMachine();
+        const std::string path = TempDir("omf-opens") + "/lib.lib";
+        WriteFileBytes(path, c.bytes);
+        machine.keys.push_back(kKeyEsc);
+        const RunResult r = RunInProcess({path});
+        EXPECT_EQ(r.out, "Please wait...\n");
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(objCount, c.modules);
     }
 }
 

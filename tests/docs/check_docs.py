@@ -10,8 +10,8 @@
         the manual page names the same keys; the bars and the Alt help quoted
         in the README are the program's.
     check_docs.py exits SOURCE_DIR QUOREL_BINARY
-        The usage line and the exit statuses the documents state, from runs of
-        the built program.
+        The usage line and the exit statuses the documents state (the refusal
+        of a file that is not OMF among them), from runs of the built program.
 
 Exits 77 (skipped) when a tool it needs is missing.
 """
@@ -240,6 +240,17 @@ def check_exits(source, binary):
         r = run(binary, [short], tmp)
         if r.returncode != 1 or b"No memory for (OBJ *)obj" not in r.stdout:
             fail("a file shorter than 12 bytes: status %d, output %r" % (r.returncode, r.stdout))
+
+        # A file that is no OMF at all is refused, naming it as typed.
+        with open(os.path.join(tmp, "notes.txt"), "wb") as f:
+            f.write(b"These are notes, not an object-module library.\n")
+        r = run(binary, ["notes.txt"], tmp)
+        refusal = "quorel: notes.txt: not an OMF library or object file"
+        if r.returncode != 1 or r.stdout.decode("utf-8", "replace").strip() != refusal:
+            fail("a file that is not OMF: status %d, output %r" % (r.returncode, r.stdout))
+        for document, text in (("README.md", readme), ("quorel.1", page)):
+            if "not an OMF library or object file" not in text:
+                fail("%s does not say how a file that is not OMF is refused" % document)
 
         # Without a terminal: the library is read, then the viewer cannot start.
         lib = os.path.join(source, "examples", "sample.lib")

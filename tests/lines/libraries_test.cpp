@@ -67,12 +67,12 @@ std::vector<RefModule> ReadLibrary(const std::string& bytes) {
         } else if (type == 0x80) {
             current = RefModule{r.Name(), static_cast<uint32_t>(pos), 0, {}, {}};
             open = true;
-        } else if (type == 0x90 && open) {
+        } else if ((type == 0x90 || type == 0x91) && open) {
             r.Index();
             if (r.Index() == 0) r.U16();  // segment 0: a frame number follows
             while (r.at < bodyEnd) {
                 current.pubs.push_back(r.Name());
-                r.U16();
+                r.at += type == 0x91 ? 4 : 2;  // the public's offset
                 r.Index();
             }
         } else if (type == 0x8C && open) {
@@ -80,7 +80,7 @@ std::vector<RefModule> ReadLibrary(const std::string& bytes) {
                 current.exts.push_back(r.Name());
                 r.Index();
             }
-        } else if (type == 0x8A && open) {
+        } else if ((type == 0x8A || type == 0x8B) && open) {
             current.end = static_cast<uint32_t>(next);
             if (current.pubs.empty()) current.pubs.push_back("No PUBLIC names");
             if (current.exts.empty()) current.exts.push_back("No EXTERN names");

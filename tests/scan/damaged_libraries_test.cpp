@@ -100,12 +100,25 @@ std::vector<Damaged> Cases() {
          kWait,
          {"KEPT"}},
         {"modendWithoutTheadr",
-         Modend() + Pubdef({{"_p"}}) + Modend() + Whole("ONE"),
+         Whole("ONE") + Modend() + Pubdef({{"_p"}}) + Modend32() + Whole("TWO"),
          "",
          0,
          kWait,
+         {"ONE", "TWO"}},
+        {"only8BEnds",
+         Theadr("A") + Pubdef({{"_a"}}) + Modend32() + Theadr("B") + Pubdef({{"_b"}}) + Modend32(),
+         "/e",
+         0,
+         kWait,
+         {"A", "B"}},
+        {"pubdef32FFFF",
+         one + Theadr("BIG") +
+             RawRecord(kPubdef32, 0xFFFF, Index(0) + Index(1) + Name("_q") + Dword(0x10000)) +
+             Whole("LATE"),
+         "/e",
+         0,
+         kWait,
          {"ONE"}},
-        {"only8BEnds", Theadr("A") + Modend32() + Theadr("B") + Modend32(), "/e", 0, kWait, {}},
         // A library header too short for its dictionary offset: the offset is
         // read from the bytes after it, the module right behind is found.
         {"shortHeader",

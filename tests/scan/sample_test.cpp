@@ -24,8 +24,8 @@ TEST(Sample, LibraryIsWhatTheRecipeMakes) {
 }
 
 TEST(Sample, RecipeLinesThatCannotBeRead) {
-    for (const char* text :
-         {"public _x\n", "module A\nfrobnicate\n", "page 17\n", "page x\n", "generate 3 2\n"})
+    for (const char* text : {"public _x\n", "module A\nfrobnicate\n", "page 17\n", "page x\n",
+                             "generate 3 2\n", "modend32\n", "pubdef32\n"})
         EXPECT_THROW(omf::ParseRecipe(text), std::runtime_error) << text;
 }
 
@@ -36,4 +36,14 @@ TEST(Sample, GenerateMakesDistinctModules) {
     EXPECT_EQ(r.modules[3].publics.size(), 2u);
     EXPECT_EQ(r.modules[3].externs.size(), 1u);
     EXPECT_NE(r.modules[1].publics[0], r.modules[2].publics[0]);
+}
+
+TEST(Sample, RecipeAsksForThe32BitFormsModuleByModule) {
+    const omf::Recipe r =
+        omf::ParseRecipe("module A\npubdef32\npublic _a\nmodule B\nmodend32\nmodule C\n");
+    ASSERT_EQ(r.modules.size(), 3u);
+    EXPECT_TRUE(r.modules[0].pubdef32 && !r.modules[0].modend32);
+    EXPECT_TRUE(!r.modules[1].pubdef32 && r.modules[1].modend32);
+    EXPECT_TRUE(!r.modules[2].pubdef32 && !r.modules[2].modend32);
+    EXPECT_EQ(r.modules[0].publics, std::vector<std::string>{"_a"});
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "scan/catalog.h"
 #include "tests/scan/scan_fixture.h"
 #include "tools/omf/omf_writer.h"
@@ -23,12 +25,22 @@ std::string Pattern(std::size_t length) {
 }
 }  // namespace
 
-class PageSize : public testing::TestWithParam<uint16_t> {};
+struct Layout {
+    const char* label;
+    uint16_t pageSize;
+    bool modend32, pubdef32;  // the 32-bit forms of MODEND and PUBDEF
+};
 
+class PageSize : public testing::TestWithParam<Layout> {};
+
+// Either form of the module end closes the module and lets the scan cross
+// the fill after it; either form of PUBDEF gives the module its names.
 TEST_P(PageSize, ModulesOnPageBoundariesAreCatalogued) {
-    const Library lib = BuildLibrary(
-        {{"FIRST", {"_a", "_b"}, {"_x"}}, {"SECOND", {}, {}}, {"THIRD", {"_c"}, {"_y", "_z"}}},
-        GetParam());
+    const Layout& l = GetParam();
+    const Library lib = BuildLibrary({{"FIRST", {"_a", "_b"}, {"_x"}, l.modend32, l.pubdef32},
+                                      {"SECOND", {}, {}, l.modend32, l.pubdef32},
+                                      {"THIRD", {"_c"}, {"_y", "_z"}, l.modend32, l.pubdef32}},
+                                     l.pageSize);
     const ScanRun run = Scan(lib.bytes, kExterns);
     EXPECT_EQ(run.exitCode, -1);
     EXPECT_EQ(run.out, "");
@@ -40,12 +52,20 @@ TEST_P(PageSize, ModulesOnPageBoundariesAreCatalogued) {
     EXPECT_EQ(dictOffset, lib.dictOffset);
     EXPECT_STREQ(obj[1]->name, "SECOND");
     EXPECT_EQ(Publics(0), (std::vector<std::string>{"_a", "_b"}));
+    EXPECT_EQ(Publics(1), (std::vector<std::string>{"No PUBLIC names"}));
     EXPECT_EQ(Externs(2), (std::vector<std::string>{"_y", "_z"}));
+    EXPECT_EQ(pubTotal, 4);
     EXPECT_EQ(recType, kLibEnd);
 }
 
-INSTANTIATE_TEST_SUITE_P(Scanner, PageSize, testing::Values(16, 512),
-                         [](const auto& p) { return "page" + std::to_string(p.param); });
+INSTANTIATE_TEST_SUITE_P(Scanner, PageSize,
+                         testing::Values(Layout{"page16", 16, false, false},
+                                         Layout{"page512", 512, false, false},
+                                         Layout{"page16_modend32", 16, true, false},
+                                         Layout{"page512_modend32", 512, true, false},
+                                         Layout{"page16_pubdef32", 16, false, true},
+                                         Layout{"page512_both32", 512, true, true}),
+                         ByLabel());
 
 TEST(Scanner, FillAtOddAndAlignedOffsetsMovesToTheNextMultipleOf16) {
     // A THEADR at 0 and a COMENT ending at 0x105; zero fill up to 0x120.
@@ -61,24 +81,38 @@ TEST(Scanner, FillAtOddAndAlignedOffsetsMovesToTheNextMultipleOf16) {
     EXPECT_EQ(Publics(0), std::vector<std::string>{"P"});
 }
 
-class ModendGap : public testing::TestWithParam<int> {};
+class ModendGap : public testing::TestWithParam<std::tuple<int, uint8_t>> {};
 
+// A module end, in either form, that stops 0 to 3 bytes before the page
+// boundary. With 1 or 2 bytes of fill left, the header read right after it
+// has type 0 and a length that takes in the next module's type byte: only the
+// step over the fill after a module end finds that module.
 TEST_P(ModendGap, NextModuleIsFoundAtThePageBoundary) {
-    const int gap = GetParam();  // bytes between the MODEND's end and 0x200
+    const auto [gap, endType] = GetParam();  // bytes between the end's end and 0x200
+    const std::string modend = endType == kModend ? Modend() : Modend32();
     const std::size_t modendAt = 0x200 - gap - 5;
-    std::string bytes = Theadr("A") + ComentOfSize(modendAt - 6) + Modend();
+    std::string bytes = Theadr("A") + ComentOfSize(modendAt - 6) + modend;
     bytes.resize(0x200, '\0');
-    bytes += Theadr("B") + Modend();
+    bytes += Theadr("B") + modend;
     const ScanRun run = Scan(bytes, kTrace);
-    EXPECT_NE(run.out.find("00000200 80 0003\n"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out, TraceOf({{0x000, kTheadr, 0x0003},
+                                {0x006, kComent, static_cast<uint16_t>(modendAt - 9)},
+                                {static_cast<uint32_t>(modendAt), endType, 0x0002},
+                                {0x200, kTheadr, 0x0003},
+                                {0x206, endType, 0x0002}}));
     ASSERT_EQ(objCount, 2);
     EXPECT_EQ(obj[1]->offset, 0x200u);
     EXPECT_EQ(ModuleEnd(0), 0x200u);
     EXPECT_EQ(objEnd, 0x20Bu);
 }
 
-INSTANTIATE_TEST_SUITE_P(Scanner, ModendGap, testing::Values(0, 1, 2, 3),
-                         [](const auto& p) { return "gap" + std::to_string(p.param); });
+INSTANTIATE_TEST_SUITE_P(Scanner, ModendGap,
+                         testing::Combine(testing::Values(0, 1, 2, 3),
+                                          testing::Values(kModend, kModend32)),
+                         [](const auto& p) {
+                             return "gap" + std::to_string(std::get<0>(p.param)) +
+                                    (std::get<1>(p.param) == kModend ? "" : "_modend32");
+                         });
 
 class NameLength : public testing::TestWithParam<std::size_t> {};
 
@@ -102,29 +136,40 @@ struct PubdefForm {
     const char* label;
     uint16_t group, segment, frame;
     bool wide;
+    bool pubdef32;         // 0x91: 32-bit public offsets
+    uint32_t firstOffset;  // the first name's offset
 };
 
 class PubdefForms : public testing::TestWithParam<PubdefForm> {};
 
-TEST_P(PubdefForms, IndexesAndFrameAreReadOver) {
+TEST_P(PubdefForms, IndexesFrameAndOffsetsAreReadOver) {
     const PubdefForm f = GetParam();
-    const std::string bytes =
-        Theadr("M") +
-        Pubdef({{"FIRST", 1, 0x90}, {"SECOND", 2, 3}}, f.group, f.segment, f.frame, f.wide) +
-        Extdef({"E1", "E2"}, 0x85, f.wide) + Modend();
+    const std::string bytes = Theadr("M") +
+                              Pubdef({{"FIRST", f.firstOffset, 0x90}, {"SECOND", 2, 3}}, f.group,
+                                     f.segment, f.frame, f.wide, f.pubdef32) +
+                              Extdef({"E1", "E2"}, 0x85, f.wide) + Modend();
     Scan(bytes, kExterns);
     ASSERT_EQ(objCount, 1);
     EXPECT_EQ(Publics(0), (std::vector<std::string>{"FIRST", "SECOND"}));
     EXPECT_EQ(Externs(0), (std::vector<std::string>{"E1", "E2"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Scanner, PubdefForms,
-                         testing::Values(PubdefForm{"plain", 0, 1, 0, false},
-                                         PubdefForm{"twoByte", 1, 2, 0, true},
-                                         PubdefForm{"highIndex", 0x81, 0x300, 0, false},
-                                         PubdefForm{"frame", 0, 0, 0x1234, false},
-                                         PubdefForm{"frameTwoByte", 0, 0, 0xFFFF, true}),
-                         ByLabel());
+// A 32-bit offset whose upper bytes read as a type index and a name length
+// would put a 16-bit reading out of step.
+constexpr uint32_t kOffset32 = 0x05410203;
+
+INSTANTIATE_TEST_SUITE_P(
+    Scanner, PubdefForms,
+    testing::Values(PubdefForm{"plain", 0, 1, 0, false, false, 1},
+                    PubdefForm{"twoByte", 1, 2, 0, true, false, 1},
+                    PubdefForm{"highIndex", 0x81, 0x300, 0, false, false, 1},
+                    PubdefForm{"frame", 0, 0, 0x1234, false, false, 1},
+                    PubdefForm{"frameTwoByte", 0, 0, 0xFFFF, true, false, 1},
+                    PubdefForm{"plain32", 0, 1, 0, false, true, kOffset32},
+                    PubdefForm{"twoByte32", 1, 2, 0, true, true, kOffset32},
+                    PubdefForm{"frame32", 0, 0, 0x1234, false, true, kOffset32},
+                    PubdefForm{"frameTwoByte32", 0, 0, 0xFFFF, true, true, 0xFFFFFFFF}),
+    ByLabel());
 
 TEST(Scanner, TraceListsEveryHandledRecordAndNothingAfterTheLibraryEnd) {
     const std::string theadr = Theadr("ONE"), pubdef = Pubdef({{"_one"}}), modend = Modend();
@@ -159,20 +204,24 @@ TEST(Scanner, PlainObjectModuleEndsAtTheEndOfTheFile) {
 TEST(Scanner, RecordsFollowTheCatalogueStates) {
     const std::string bytes =
         Pubdef({{"ORPHAN"}}) + Modend() +                            // no module yet: passed over
+        Pubdef({{"ORPHAN32"}}, 0, 1, 0, false, true) + Modend32() +  // the same in 32-bit form
         Theadr("DROPPED") + Pubdef({{"D"}}) +                        // dropped by the next THEADR
-        Theadr("KEPT") + Pubdef({{"WIDE"}}, 0, 1, 0, false, true) +  // 0x91: passed over
+        Theadr("KEPT") + Pubdef({{"WIDE"}}, 0, 1, 0, false, true) +  // 0x91: 32-bit offsets
         Record(0x00, "zz") +                                         // type 0, not fill
         Pubdef({{"K"}}) + Modend() +                                 //
-        Theadr("OPEN32") + Pubdef({{"O"}}) + Modend32() +            // 0x8B never closes
+        Theadr("END32") + Pubdef({{"E"}}) + Modend32() +             // 0x8B closes as 0x8A does
         Theadr("LAST") + Modend();
     const ScanRun run = Scan(bytes, kTrace);
     EXPECT_NE(run.out.find(" 00 0003\n"), std::string::npos) << run.out;
-    ASSERT_EQ(objCount, 2);
+    ASSERT_EQ(objCount, 3);
     EXPECT_STREQ(obj[0]->name, "KEPT");
-    EXPECT_EQ(Publics(0), std::vector<std::string>{"K"});
-    EXPECT_STREQ(obj[1]->name, "LAST");
-    EXPECT_EQ(Publics(1), std::vector<std::string>{"No PUBLIC names"});
-    EXPECT_EQ(pubTotal, 2);
+    EXPECT_EQ(Publics(0), (std::vector<std::string>{"WIDE", "K"}));
+    EXPECT_STREQ(obj[1]->name, "END32");
+    EXPECT_EQ(Publics(1), std::vector<std::string>{"E"});
+    EXPECT_EQ(ModuleEnd(1), obj[2]->offset);
+    EXPECT_STREQ(obj[2]->name, "LAST");
+    EXPECT_EQ(Publics(2), std::vector<std::string>{"No PUBLIC names"});
+    EXPECT_EQ(pubTotal, 4);
     EXPECT_EQ(objEnd, bytes.size());
 }
 

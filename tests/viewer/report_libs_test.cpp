@@ -1,7 +1,8 @@
-// The libraries of a real librarian: the report with every public unfolded
-// names each module and public of the file, and the export of each module is
-// exactly the bytes of its extent. The expected lists come from a walk of the
-// records written here, apart from the program's scanner.
+// The libraries of a real librarian, and ones of the 32-bit record forms: the
+// report with every public unfolded names each module and public of the
+// file, and the export of each module is exactly the bytes of its extent. The
+// expected lists come from a walk of the records written here, apart from the
+// program's scanner.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -20,6 +21,7 @@
 #include "tests/support/run.h"
 #include "tests/support/state.h"
 #include "tests/viewer/search_fixture.h"
+#include "tools/omf/omf_writer.h"
 #include "viewer/export.h"
 #include "viewer/viewer.h"
 
@@ -52,7 +54,8 @@ void Index(const std::string& d, std::size_t& at) {
     at += (Byte(d, at) & 0x80) ? 2 : 1;
 }
 
-// The closed modules (THEADR to a 16-bit MODEND) up to the library end record.
+// The closed modules (THEADR to a MODEND of either form) up to the library end
+// record.
 std::vector<Module> Walk(const std::string& d) {
     std::vector<Module> modules;
     Module current;
@@ -70,24 +73,25 @@ std::vector<Module> Walk(const std::string& d) {
         if (type == 0x80) {
             current = Module{Name(d, at), static_cast<uint32_t>(pos), 0, {}};
             open = true;
-        } else if (type == 0x90 && open) {
+        } else if ((type == 0x90 || type == 0x91) && open) {
             Index(d, at);
             const bool frame = Byte(d, at) == 0;
             Index(d, at);
             if (frame) at += 2;
             while (at + 1 < end) {
                 current.publics.push_back(Name(d, at));
-                at += 2;
+                at += type == 0x91 ? 4 : 2;  // the public's offset
                 Index(d, at);
             }
-        } else if (type == 0x8A && open) {
+        } else if ((type == 0x8A || type == 0x8B) && open) {
             current.modendEnd = static_cast<uint32_t>(end);
             if (current.publics.empty()) current.publics.push_back("No PUBLIC names");
             modules.push_back(current);
             open = false;
         }
         pos = end;
-        if ((type == 0x8A || type == 0xF0) && (Byte(d, pos) == 0 || Word(d, pos + 1) == 0))
+        if ((type == 0x8A || type == 0x8B || type == 0xF0) &&
+            (Byte(d, pos) == 0 || Word(d, pos + 1) == 0))
             pos = (pos + 15) & ~std::size_t{15};
     }
     return modules;
@@ -128,49 +132,79 @@ void LoadLibrary(const char* path) {
     BuildLines();
 }
 
+// The library `file`, a copy in the current directory, read as start-up
+// reads it: the report with every public unfolded holds each module and
+// public name of the walk, and each module's export is exactly its extent,
+// which holds that one module.
+void CheckReportAndExports(const std::string& file, const std::string& bytes) {
+    const std::vector<Module> modules = Walk(bytes);
+    ASSERT_FALSE(modules.empty());
+    LoadLibrary(file.c_str());
+    ASSERT_EQ(objCount, modules.size());
+
+    WriteReport();
+    const std::string report = ReadFileBytes(file.substr(0, file.find('.')) + ".rep");
+    EXPECT_TRUE(report == ExpectedReport(modules)) << report;
+
+    fs::create_directory("out");
+    InDirectory out("out");
+    for (uint32_t n = 1; n <= lineCount; ++n) {
+        if (LineList[n - 1].code != 0) continue;
+        const std::size_t m = LineList[n - 1].module;
+        const uint32_t end = m + 1 < modules.size() ? modules[m + 1].offset : modules[m].modendEnd;
+        topLine = n;
+        cursorRow = 2;
+        ExportModule();
+        const std::string name = ExportFileName(modules[m].name);
+        const std::string exported = ReadFileBytes(name);
+        EXPECT_TRUE(exported == bytes.substr(modules[m].offset, end - modules[m].offset))
+            << modules[m].name;
+        EXPECT_EQ(Walk(exported).size(), 1u) << modules[m].name;
+        fs::remove(name);
+    }
+    EXPECT_EQ(ReadFileBytes((fs::path("..") / file).string()), bytes);
+    FarFree(obj);  // as quitting does; the catalogue's blocks stay
+    obj = nullptr;
+}
+
 TEST(ReportLibraries, ReportAndExportsAgreeWithTheLibrary) {
     const fs::path shared(QUOREL_SHARED_LIBS);
-    if (!fs::exists(shared / "maths.lib")) GTEST_SKIP() << "no libraries in " << shared;
-    for (const char* file : {"commdlg.lib", "emu87.lib", "maths.lib"}) {
+    std::vector<std::string> files;
+    if (fs::is_directory(shared))
+        for (const auto& e : fs::directory_iterator(shared))
+            if (e.path().extension() == ".lib") files.push_back(e.path().filename().string());
+    if (files.empty()) GTEST_SKIP() << "no libraries in " << shared;
+    std::sort(files.begin(), files.end());
+    for (const std::string& file : files) {
         SCOPED_TRACE(file);
         FreshMachine();
-        const std::string bytes = ReadFileBytes((shared / file).string());
-        const std::vector<Module> modules = Walk(bytes);
-        ASSERT_FALSE(modules.empty());
-
         const std::string dir = TempDir("libs");
         InDirectory here(dir);
         fs::copy_file(shared / file, file);
         // A copy of a read-only file is read-only too, and Windows would not
         // let the folder be emptied.
         fs::permissions(file, fs::perms::owner_write, fs::perm_options::add);
-        LoadLibrary(file);
-        ASSERT_EQ(objCount, modules.size());
+        CheckReportAndExports(file, ReadFileBytes(file));
+    }
+}
 
-        WriteReport();
-        const std::string report =
-            ReadFileBytes(std::string(file).substr(0, std::string(file).find('.')) + ".rep");
-        EXPECT_TRUE(report == ExpectedReport(modules)) << report;
-
-        fs::create_directory("out");
-        InDirectory out("out");
-        for (uint32_t n = 1; n <= lineCount; ++n) {
-            if (LineList[n - 1].code != 0) continue;
-            const std::size_t m = LineList[n - 1].module;
-            const uint32_t end =
-                m + 1 < modules.size() ? modules[m + 1].offset : modules[m].modendEnd;
-            topLine = n;
-            cursorRow = 2;
-            ExportModule();
-            const std::string name = ExportFileName(modules[m].name);
-            EXPECT_TRUE(ReadFileBytes(name) ==
-                        bytes.substr(modules[m].offset, end - modules[m].offset))
-                << modules[m].name;
-            fs::remove(name);
+// Modules that end with the 32-bit MODEND and name their publics in 32-bit
+// PUBDEFs, among 16-bit ones; names of 1 to 16 characters put the module
+// ends at every place before a page boundary.
+TEST(ReportLibraries, ModulesOfThe32BitFormsAreReportedAndExportedOneEach) {
+    for (const uint16_t page : {16, 512}) {
+        SCOPED_TRACE(page);
+        std::vector<omf::Module> modules;
+        for (int n = 1; n <= 16; ++n) {
+            const std::string name(static_cast<std::size_t>(n), static_cast<char>('A' + n - 1));
+            modules.push_back({name, {"_" + name}, {}, n % 4 != 0, n % 3 != 0});
         }
-        EXPECT_EQ(ReadFileBytes((fs::path("..") / file).string()), bytes);
-        FarFree(obj);  // as quitting does; the catalogue's blocks stay
-        obj = nullptr;
+        FreshMachine();
+        const std::string dir = TempDir("libs32");
+        InDirectory here(dir);
+        const std::string bytes = omf::BuildLibrary(modules, page).bytes;
+        WriteFileBytes("WIDE.LIB", bytes);
+        CheckReportAndExports("WIDE.LIB", bytes);
     }
 }
 

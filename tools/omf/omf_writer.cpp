@@ -73,8 +73,13 @@ std::string Pubdef(const std::vector<Public>& names, uint16_t group, uint16_t se
                    uint16_t frame, bool wide, bool pubdef32) {
     std::string body = Index(group, wide) + Index(segment, wide);
     if (segment == 0) body += Word(frame);
-    for (const auto& p : names)
-        body += Name(p.name) + (pubdef32 ? Dword(p.offset) : Word(p.offset)) + Index(p.type, wide);
+    for (const auto& p : names) {
+        if (!pubdef32 && p.offset > 0xFFFF)
+            throw std::range_error("public offset beyond the 16-bit PUBDEF");
+        body += Name(p.name) +
+                (pubdef32 ? Dword(p.offset) : Word(static_cast<uint16_t>(p.offset))) +
+                Index(p.type, wide);
+    }
     return Record(pubdef32 ? kPubdef32 : kPubdef, body);
 }
 
@@ -227,14 +232,16 @@ std::string ModuleBytes(const Module& m) {
     flushExterns();
     std::vector<Public> pubs;
     auto flushPublics = [&] {
-        if (!pubs.empty()) out += Pubdef(pubs);
+        if (!pubs.empty()) out += Pubdef(pubs, 0, 1, 0, false, m.pubdef32);
         pubs.clear();
         batchBytes = 0;
     };
+    // An entry: the name with its length byte, the offset, the type index.
+    const std::size_t entryBytes = 1 + (m.pubdef32 ? 4 : 2) + 1;
     for (const auto& p : m.publics) {
-        if (batchBytes + p.size() + 4 > kBodyLimit) flushPublics();
+        if (batchBytes + p.size() + entryBytes > kBodyLimit) flushPublics();
         pubs.push_back(Public{p, 0, 0});
-        batchBytes += p.size() + 4;
+        batchBytes += p.size() + entryBytes;
     }
     flushPublics();
     out += Ledata(1, 0, std::string("\xCB\x90", 2));  // retf, nop

@@ -44,12 +44,14 @@ std::string Ledata(uint16_t segment, uint16_t offset, const std::string& data);
 
 struct Public {
     std::string name;
-    uint16_t offset = 0;
+    uint32_t offset = 0;  // above 0xFFFF only in the 32-bit form
     uint16_t type = 0;
 };
-// PUBDEF (or 0x91 with pubdef32, 32-bit offsets): group and segment index, a
-// frame number only when the segment index is 0, then the entries. wide
-// writes every index (group, segment, type) in the two-byte form.
+// PUBDEF 0x90 with 16-bit public offsets, or 0x91 with pubdef32 and 32-bit
+// ones: group and segment index, a 16-bit frame number only when the segment
+// index is 0 (in both forms), then the entries. wide writes every index
+// (group, segment, type) in the two-byte form. Throws std::range_error for an
+// offset that the 16-bit form cannot hold.
 std::string Pubdef(const std::vector<Public>& names, uint16_t group = 0, uint16_t segment = 1,
                    uint16_t frame = 0, bool wide = false, bool pubdef32 = false);
 // EXTDEF: each name with the type index (two-byte form when wide).
@@ -84,10 +86,12 @@ struct Module {
     std::vector<std::string> publics;  // in PUBDEF order (split into records as needed)
     std::vector<std::string> externs;  // in EXTDEF order
     bool modend32 = false;             // end with 0x8B instead of 0x8A
+    bool pubdef32 = false;             // public names in 0x91 records instead of 0x90
 };
 
 // The records of one module: THEADR, COMENT, LNAMES, SEGDEF, EXTDEF(s),
-// PUBDEF(s), LEDATA, MODEND. Also a plain .OBJ file on its own.
+// PUBDEF(s), LEDATA, MODEND, the PUBDEFs and the MODEND in the forms the
+// module asks for. Also a plain .OBJ file on its own.
 std::string ModuleBytes(const Module& m);
 
 struct Library {

@@ -43,13 +43,14 @@ Recipe ParseRecipe(const std::string& text) {
                 fail("page size must be a power of two from 16 to 32768");
             recipe.pageSize = static_cast<uint16_t>(size);
         } else if (key == "module") {
-            recipe.modules.push_back(Module{arg, {}, {}, false});
-        } else if (key == "public" || key == "extern" || key == "modend32") {
+            recipe.modules.push_back(Module{arg, {}, {}});
+        } else if (key == "public" || key == "extern" || key == "modend32" || key == "pubdef32") {
             if (recipe.modules.empty()) fail(key + " before any module");
             Module& m = recipe.modules.back();
             if (key == "public") m.publics.push_back(arg);
             if (key == "extern") m.externs.push_back(arg);
             if (key == "modend32") m.modend32 = true;
+            if (key == "pubdef32") m.pubdef32 = true;
         } else if (key == "generate") {
             std::istringstream words(arg);
             std::string n, p, e;

@@ -6,6 +6,7 @@
 //   public _printf           a public name of the module last opened
 //   extern _putc             an external name of it
 //   modend32                 the module ends with a 32-bit MODEND (0x8B)
+//   pubdef32                 its public names stand in 32-bit PUBDEFs (0x91)
 //   generate 100 5 3         100 generated modules of 5 publics, 3 externals
 //
 // Keywords stand first on a line; a name is everything after the keyword and
