@@ -18,8 +18,13 @@ namespace {
 constexpr char kHomeAndClear[] = "\x1b[0m\x1b[H\x1b[2J";
 // Mode 2026, synchronized output (contour-terminal/vt-extensions,
 // synchronized-output.md): the terminal shows the frame between the set and
-// the reset at once; terminals without the mode ignore both.
+// the reset at once. Terminals without the mode should ignore both, but some
+// complain of each, so they are sent only where the terminal knows the mode.
 constexpr char kFrameBegin[] = "\x1b[?2026h", kFrameEnd[] = "\x1b[?2026l";
+
+std::string Bracketed(const RenderState& st, const std::string& out) {
+    return st.synchronized ? kFrameBegin + out + kFrameEnd : out;
+}
 
 struct Glyph {
     char bytes[4];
@@ -161,7 +166,7 @@ std::string RenderFrame(RenderState& st, const uint8_t* video, int pointerCol, i
     if (st.cols < kScreenCols || st.rows < kScreenRows) {
         if (st.noticeShown) return out;
         Notice(st, out);
-        return kFrameBegin + out + kFrameEnd;
+        return Bracketed(st, out);
     }
     if (!st.valid) {
         out += kHomeAndClear;
@@ -231,5 +236,5 @@ std::string RenderFrame(RenderState& st, const uint8_t* video, int pointerCol, i
         }
     }
     if (out.empty()) return out;
-    return kFrameBegin + out + kFrameEnd;
+    return Bracketed(st, out);
 }

@@ -1,6 +1,7 @@
 // Turns the 4000-byte video memory into the bytes that bring a terminal up to
 // date: only the cells that changed since the last frame, with short cursor
-// moves and attribute changes, in one synchronized-output block. Pure code:
+// moves and attribute changes, in one synchronized-output block where the
+// terminal knows that mode. Pure code:
 // it knows the terminal only through the frames it has produced.
 #pragma once
 
@@ -19,6 +20,7 @@ struct RenderState {
     int attr = -1;                       // the terminal's attribute, -1 unknown
     int cols = 80, rows = 25;            // the window
     bool trueColour = false;
+    bool synchronized = true;  // frames go between the set and reset of mode 2026
     struct ScrollHint {
         uint8_t function, top, left, bottom, right;
     };
