@@ -174,6 +174,8 @@ private:
     bool ModifiersFromReports() const { return !input_.modifierEvents && !kittyPushed_; }
     void Send(const std::string& bytes) { WriteAll(tty_.OutFd(), bytes.data(), bytes.size()); }
     void AskStatus();
+    // Answers to requests given up on may still come: they count for the next.
+    uint32_t NextStatus() const { return std::max(statusAsked_, input_.statusAnswers) + 1; }
     bool StatusOwed() const { return input_.statusAnswers < statusAsked_; }
     bool Behind();
     void SendFrame(const std::string& frame);
@@ -386,8 +388,7 @@ void Terminal::Look() {
 }
 
 void Terminal::AskStatus() {
-    // Answers to requests given up on may still come: they count for this one.
-    statusAsked_ = std::max(statusAsked_, input_.statusAnswers) + 1;
+    statusAsked_ = NextStatus();
     Send(kStatusReport);
 }
 
@@ -403,8 +404,8 @@ bool Terminal::Behind() {
 // slow line the frames made meanwhile merge into one, the difference from
 // what the terminal was last sent to the newest screen.
 void Terminal::SendFrame(const std::string& frame) {
-    Send(frame);
-    AskStatus();
+    statusAsked_ = NextStatus();
+    Send(frame + kStatusReport);
     frameSentAt_ = SteadyMs();
 }
 
