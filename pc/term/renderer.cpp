@@ -161,8 +161,10 @@ void NoteScroll(RenderState& st, uint8_t function, uint8_t top, uint8_t left, ui
     if (st.hints.size() < kMaxHints) st.hints.push_back({function, top, left, bottom, right});
 }
 
-std::string RenderFrame(RenderState& st, const uint8_t* video, int pointerCol, int pointerRow) {
+std::string RenderFrame(RenderState& st, const uint8_t* video, int pointerCol, int pointerRow,
+                        size_t maxBytes) {
     std::string out;
+    st.unfinished = false;
     if (st.cols < kScreenCols || st.rows < kScreenRows) {
         if (st.noticeShown) return out;
         Notice(st, out);
@@ -201,12 +203,16 @@ std::string RenderFrame(RenderState& st, const uint8_t* video, int pointerCol, i
         st.cursorCol = (st.cursorCol + 1 < kScreenCols) ? st.cursorCol + 1 : -1;
     };
 
-    for (int row = 0; row < kScreenRows; ++row) {
+    for (int row = 0; row < kScreenRows && !st.unfinished; ++row) {
         for (int col = 0; col < kScreenCols; ++col) {
             const int cell = row * kScreenCols + col;
             if (!st.stale[cell] && st.shown[cell * 2] == want[cell * 2] &&
                 st.shown[cell * 2 + 1] == want[cell * 2 + 1])
                 continue;
+            if (out.size() >= maxBytes) {
+                st.unfinished = true;
+                break;
+            }
             if (st.cursorRow == row && st.cursorCol == col) {
                 // already there
             } else if (st.cursorRow == row && st.cursorCol >= 0 && st.cursorCol < col) {

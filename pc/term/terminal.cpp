@@ -40,6 +40,13 @@ constexpr uint32_t kDefaultEscDelayMs = 25;
 // the terminal may have stopped answering. One full frame takes about 2.5 s
 // on a 9600-baud line.
 constexpr uint64_t kFramePatienceMs = 10000;
+// Where the terminal is seen to take bytes slowly, a frame holds no more than
+// it takes in this time, so that the frame it is busy with when the keys stop
+// is short and the next one brings the newest screen.
+constexpr uint64_t kFrameAimMs = 100;
+// Frames at least this large measure the terminal's rate, and no frame is
+// cut shorter.
+constexpr size_t kMinFrameBytes = 256;
 
 // The modes the terminal is put in while the program has it, each set at the
 // start and reset at the end. The DEC private modes (CSI ? n h sets mode n,
@@ -178,6 +185,8 @@ private:
     uint32_t NextStatus() const { return std::max(statusAsked_, input_.statusAnswers) + 1; }
     bool StatusOwed() const { return input_.statusAnswers < statusAsked_; }
     bool Behind();
+    void NoteFrameTaken();
+    size_t FrameLimit() const;
     void SendFrame(const std::string& frame);
 
     Tty tty_;
@@ -197,6 +206,9 @@ private:
     uint32_t answersSeen_ = 0;
     bool framesPaced_ = false;  // the terminal answers status requests: frames wait for it
     uint64_t frameSentAt_ = 0;
+    uint32_t frameAsked_ = 0;  // the status request after the last frame
+    size_t frameBytes_ = 0;    // that frame's size; 0 once it is answered
+    uint64_t bytesPerSecond_ = 0;  // the terminal's rate as measured, 0 unknown (no limit)
     XModifierWatch x11_;       // held modifiers from the X server, where kitty's are missing
     bool x11Changed_ = false;  // its answer changed since the shift flags were last read
     bool x11Tried_ = false;
@@ -379,6 +391,7 @@ void Terminal::Look() {
     if (input_.statusAnswers != answersSeen_) {
         answersSeen_ = input_.statusAnswers;
         framesPaced_ = true;
+        NoteFrameTaken();
     }
     if (!x11Tried_ && input_.attributesAnswered && !input_.kittySupported && !win32Input_ &&
         !linuxConsole_) {
@@ -404,9 +417,23 @@ bool Terminal::Behind() {
 // slow line the frames made meanwhile merge into one, the difference from
 // what the terminal was last sent to the newest screen.
 void Terminal::SendFrame(const std::string& frame) {
-    statusAsked_ = NextStatus();
+    statusAsked_ = frameAsked_ = NextStatus();
     Send(frame + kStatusReport);
     frameSentAt_ = SteadyMs();
+    frameBytes_ = frame.size();
+}
+
+// The last frame answered for: the time it took tells the terminal's rate.
+void Terminal::NoteFrameTaken() {
+    if (frameBytes_ == 0 || input_.statusAnswers < frameAsked_) return;
+    const uint64_t ms = SteadyMs() - frameSentAt_;
+    if (frameBytes_ >= kMinFrameBytes) bytesPerSecond_ = ms == 0 ? 0 : frameBytes_ * 1000 / ms;
+    frameBytes_ = 0;
+}
+
+size_t Terminal::FrameLimit() const {
+    if (bytesPerSecond_ == 0) return kWholeFrame;
+    return std::max<size_t>(kMinFrameBytes, bytesPerSecond_ * kFrameAimMs / 1000);
 }
 
 void Terminal::Present() {
@@ -415,12 +442,13 @@ void Terminal::Present() {
     if (mouseCapable_ && hideCount_ == 0 && input_.mouseReported && !input_.mouse.offScreen)
         pointer = input_.mouse.row * kScreenCols + input_.mouse.col;
     const uint8_t* video = VideoMemory(kColourTextSegment);
-    if (render_.valid && render_.hints.empty() && pointer == lastPointer_ &&
+    if (render_.valid && !render_.unfinished && render_.hints.empty() && pointer == lastPointer_ &&
         std::memcmp(video, lastVideo_, kVideoBytes) == 0)
         return;
     const std::string frame =
-        pointer >= 0 ? RenderFrame(render_, video, pointer % kScreenCols, pointer / kScreenCols)
-                     : RenderFrame(render_, video, kNoPointer, kNoPointer);
+        pointer >= 0 ? RenderFrame(render_, video, pointer % kScreenCols, pointer / kScreenCols,
+                                   FrameLimit())
+                     : RenderFrame(render_, video, kNoPointer, kNoPointer, FrameLimit());
     if (!frame.empty()) SendFrame(frame);
     std::memcpy(lastVideo_, video, kVideoBytes);
     lastPointer_ = pointer;
