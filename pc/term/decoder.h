@@ -46,8 +46,8 @@ struct TermInput {
     // and whether Alt is held as the bytes are fed.
     bool altWatched = false;
     bool altHeld = false;
-    std::string pending;                 // an incomplete sequence, bounded
-    uint64_t pendingSince = 0;           // ms at which it began
+    std::string pending;        // an incomplete sequence, bounded
+    uint64_t pendingSince = 0;  // ms at which it began
 
     // Decoder state of its own.
     uint8_t heldKeys = 0;         // which modifier keys are down, one bit per side

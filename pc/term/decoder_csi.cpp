@@ -189,9 +189,9 @@ bool StKey(TermInput& in, const CsiSequence& seq, uint8_t extra) {
         uint8_t mods;
     };
     constexpr Form kForms[] = {
-        {'P', -1, NamedKey::Del, 0},        {'K', 2, NamedKey::Del, kModShift},
-        {'h', 4, NamedKey::Ins, 0},         {'l', 4, NamedKey::Ins, kModShift},
-        {'L', -1, NamedKey::Ins, kModCtrl}, {'J', -1, NamedKey::End, kModCtrl},
+        {'P', -1, NamedKey::Del, 0},         {'K', 2, NamedKey::Del, kModShift},
+        {'h', 4, NamedKey::Ins, 0},          {'l', 4, NamedKey::Ins, kModShift},
+        {'L', -1, NamedKey::Ins, kModCtrl},  {'J', -1, NamedKey::End, kModCtrl},
         {'K', -1, NamedKey::End, kModShift}, {'J', 2, NamedKey::Home, kModShift},
     };
     if (seq.final == 'P' && in.kittySupported) return false;

@@ -206,11 +206,11 @@ private:
     uint32_t answersSeen_ = 0;
     bool framesPaced_ = false;  // the terminal answers status requests: frames wait for it
     uint64_t frameSentAt_ = 0;
-    uint32_t frameAsked_ = 0;  // the status request after the last frame
-    size_t frameBytes_ = 0;    // that frame's size; 0 once it is answered
+    uint32_t frameAsked_ = 0;      // the status request after the last frame
+    size_t frameBytes_ = 0;        // that frame's size; 0 once it is answered
     uint64_t bytesPerSecond_ = 0;  // the terminal's rate as measured, 0 unknown (no limit)
-    XModifierWatch x11_;       // held modifiers from the X server, where kitty's are missing
-    bool x11Changed_ = false;  // its answer changed since the shift flags were last read
+    XModifierWatch x11_;           // held modifiers from the X server, where kitty's are missing
+    bool x11Changed_ = false;      // its answer changed since the shift flags were last read
     bool x11Tried_ = false;
     int hideCount_ = 1;
     KeyReadyStreak streak_;
@@ -284,8 +284,7 @@ void Terminal::GiveBack(bool drain) {
         // not left for the shell.
         AskStatus();
         const uint64_t end = SteadyMs() + kDrainMs;
-        for (uint64_t now = SteadyMs(); StatusOwed() && !inputGone_ && now < end;
-             now = SteadyMs())
+        for (uint64_t now = SteadyMs(); StatusOwed() && !inputGone_ && now < end; now = SteadyMs())
             Pump(static_cast<int>(end - now));
     }
     Send(ScreenBackBytes());
@@ -369,6 +368,10 @@ void Terminal::Look() {
     if (news.gaveBack) {
         tty_.MakeRaw();
         Send(StartBytes(true));
+        // An answer owed from before may have gone to whoever had the
+        // terminal meanwhile: none is awaited any more.
+        statusAsked_ = input_.statusAnswers;
+        frameBytes_ = 0;
     }
     if (news.continued) InvalidateFrame(render_);
     if (news.resized || news.continued) Measure();

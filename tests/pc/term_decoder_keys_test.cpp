@@ -223,12 +223,12 @@ TEST(TermDecoderKeys, AnswersAndBrokenSequencesAreNoKeys) {
     EXPECT_TRUE(in.attributesAnswered);
     EXPECT_EQ(in.statusAnswers, 2u);
     // Mode 2026 is known when the mode query says set, reset or always set.
-    for (const auto& [answer, known] : std::vector<std::pair<std::string, bool>>{
-             {"\x1b[?2026;2$y", true},
-             {"\x1b[?2026;1$y", true},
-             {"\x1b[?2026;3$y", true},
-             {"\x1b[?2026;0$y", false},
-             {"\x1b[?2026;4$y", false}}) {
+    for (const auto& [answer, known] :
+         std::vector<std::pair<std::string, bool>>{{"\x1b[?2026;2$y", true},
+                                                   {"\x1b[?2026;1$y", true},
+                                                   {"\x1b[?2026;3$y", true},
+                                                   {"\x1b[?2026;0$y", false},
+                                                   {"\x1b[?2026;4$y", false}}) {
         TermInput asked;
         KeysOf(asked, answer);
         EXPECT_TRUE(asked.syncModeAnswered) << answer.substr(1);
