@@ -3,13 +3,15 @@ the next key and then passes Esc together with that key. Where the held
 modifiers are known (an X server, here Xvfb through DISPLAY; the kitty
 protocol, played on a bare pseudo-terminal), Esc and a key without Alt held
 are Esc followed by the key, with Alt held Alt plus the key. Without such a
-source Esc and a key stay Alt plus the key, and Esc pressed twice acts."""
+source Esc and a key stay Alt plus the key, and Esc pressed twice acts.
+With the X server every key of the viewer's table (keys.py) works in screen."""
 import os
 import shutil
 import tempfile
 import time
 
-from harness import Quorel, args, check, skip
+import keys
+from harness import Quorel, Tmux, args, check, skip
 
 MAIN_BAR = " 1Help   2Info"
 ALT_BAR = " 1       2Detail 3Extern"
@@ -31,17 +33,18 @@ def settle(q):
 
 
 class InScreen:
-    """The viewer in a screen session of its own on a pseudo-terminal."""
+    """The viewer (argv: its command line) in a screen session of its own on
+    a pseudo-terminal."""
 
-    def __init__(self, env):
+    def __init__(self, env, argv=(binary, lib), cwd=None):
         self.dir = tempfile.mkdtemp(prefix="quorel-screen-")
         rc = os.path.join(self.dir, "screenrc")
         with open(rc, "w") as f:
             f.write("startup_message off\n")
         sockets = os.path.join(self.dir, "sockets")
         os.mkdir(sockets, 0o700)
-        self.q = Quorel(["screen", "-c", rc, "-S", "quorel-test", binary, lib],
-                        env=dict(env, SCREENDIR=sockets))
+        self.q = Quorel(["screen", "-c", rc, "-S", "quorel-test"] + list(argv),
+                        env=dict(env, SCREENDIR=sockets), cwd=cwd)
         self.q.wait_text(24, MAIN_BAR, timeout=10)
         self.q.wait_for(lambda s: "Record 1 /" in s.text(0), what="the first frame")
 
@@ -52,6 +55,60 @@ class InScreen:
     def close(self):
         self.q.close()
         shutil.rmtree(self.dir, ignore_errors=True)
+
+
+def key_table(x, env):
+    """The viewer's key table in screen, in a tmux pane (whose screen tmux
+    keeps, whatever sequences screen draws with), with the X server as the
+    source: a lone Esc goes with the next key, here Ctrl+C (a key the viewer
+    ignores), and the keys sent with an Esc prefix for Alt with Alt held."""
+    class Driver:
+        def __init__(self, cwd, argv):
+            self.dir = tempfile.mkdtemp(prefix="quorel-screen-")
+            rc = os.path.join(self.dir, "screenrc")
+            with open(rc, "w") as f:
+                f.write("startup_message off\n")
+            sockets = os.path.join(self.dir, "sockets")
+            os.mkdir(sockets, 0o700)
+            given = ["%s=%s" % item for item in dict(env, SCREENDIR=sockets).items()]
+            self.t = Tmux(["env"] + given + ["screen", "-c", rc, "-S", "quorel-test"] + argv,
+                          cwd=cwd)
+
+        def send(self, data):
+            self.t.run("send-keys", "-t", "q", "-H", *("%02x" % b for b in data))
+
+        def press(self, key):
+            data = keys.KEYS[key][0]
+            if key == "Esc":
+                self.send(data)
+                time.sleep(SETTLE)
+                self.send(b"\x03")
+            elif data.startswith(b"\x1b") and not data.startswith((b"\x1b[", b"\x1bO")):
+                x.keydown("Alt_L")
+                try:
+                    self.wait(lambda rows: ALT_BAR in rows[24], "Alt held")
+                    self.send(data)
+                    time.sleep(SETTLE)
+                finally:
+                    x.keyup("Alt_L")
+            else:
+                self.send(data)
+
+        def type(self, text):
+            self.t.send_keys(text, literal=True)
+
+        def wait(self, test, what):
+            self.t.wait_for(lambda lines: len(lines) >= 25 and test(lines[:25]), what)
+
+        def quit_check(self, what):
+            self.t.wait_for(lambda lines: any("EXIT=0" in line for line in lines),
+                            what + ": exit code 0")
+
+        def close(self):
+            self.t.close()
+            shutil.rmtree(self.dir, ignore_errors=True)
+
+    keys.run(Driver, binary)
 
 
 def without_source():
@@ -100,6 +157,7 @@ def with_x_server():
         finally:
             x.keyup("Alt_L")
             s.close()
+        key_table(x, {"DISPLAY": x.display, "XAUTHORITY": x.authority})
     finally:
         x.close()
 
