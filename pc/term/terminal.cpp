@@ -185,7 +185,7 @@ private:
     uint32_t NextStatus() const { return std::max(statusAsked_, input_.statusAnswers) + 1; }
     bool StatusOwed() const { return input_.statusAnswers < statusAsked_; }
     bool Behind();
-    void NoteFrameTaken();
+    void NoteAnswers();
     size_t FrameLimit() const;
     void SendFrame(const std::string& frame);
 
@@ -334,6 +334,7 @@ void Terminal::Pump(int timeoutMs) {
             if (n > 0) {
                 WatchAlt();
                 FeedInput(input_, buf, static_cast<size_t>(n), SteadyMs());
+                NoteAnswers();
                 if (static_cast<size_t>(n) < sizeof buf) break;
                 continue;
             }
@@ -391,11 +392,6 @@ void Terminal::Look() {
         syncDecided_ = true;
         render_.synchronized = input_.syncModeKnown;
     }
-    if (input_.statusAnswers != answersSeen_) {
-        answersSeen_ = input_.statusAnswers;
-        framesPaced_ = true;
-        NoteFrameTaken();
-    }
     if (!x11Tried_ && input_.attributesAnswered && !input_.kittySupported && !win32Input_ &&
         !linuxConsole_) {
         x11Tried_ = true;
@@ -426,8 +422,12 @@ void Terminal::SendFrame(const std::string& frame) {
     frameBytes_ = frame.size();
 }
 
-// The last frame answered for: the time it took tells the terminal's rate.
-void Terminal::NoteFrameTaken() {
+// Status answers just read: the terminal answers them, so frames wait for
+// them; the time the last frame's answer took tells the terminal's rate.
+void Terminal::NoteAnswers() {
+    if (input_.statusAnswers == answersSeen_) return;
+    answersSeen_ = input_.statusAnswers;
+    framesPaced_ = true;
     if (frameBytes_ == 0 || input_.statusAnswers < frameAsked_) return;
     const uint64_t ms = SteadyMs() - frameSentAt_;
     if (frameBytes_ >= kMinFrameBytes) bytesPerSecond_ = ms == 0 ? 0 : frameBytes_ * 1000 / ms;
