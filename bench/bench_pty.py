@@ -14,8 +14,8 @@ A frame is the bytes between CSI ? 2026 h and CSI ? 2026 l (synchronized
 output); the program sends one whenever it looks for input and the screen
 has changed. Slow links are a reader throttled to a line's rate (the
 screen kept by the terminal model of tests/term/harness.py): Down held for
-3 s, then the time until that screen is right. Every target is printed with its figure and "ok" or "MISSED";
-the exit status is 1 when any is missed, and the missed ones are named last.
+3 s, then the time until that screen is right. Every target is printed with
+its figure and "ok" or "MISSED"; the exit status is 1 when any is missed, and the missed ones are named last.
 """
 import argparse
 import fcntl

@@ -29,8 +29,8 @@ import keys
 XKEYS = {
     "Up": "Up", "Down": "Down", "PgUp": "Prior", "PgDn": "Next", "Home": "Home", "End": "End",
     "Ctrl+Home": "ctrl+Home", "Ctrl+End": "ctrl+End", "Ctrl+PgUp": "ctrl+Prior",
-    "Ctrl+PgDn": "ctrl+Next", "Enter": "Return", "Del": "Delete", "Esc": "Escape", "F1": "F1", "F2": "F2",
-    "F3": "F3", "F4": "F4", "F5": "F5", "F7": "F7", "F9": "F9", "F10": "F10",
+    "Ctrl+PgDn": "ctrl+Next", "Enter": "Return", "Del": "Delete", "Esc": "Escape", "F1": "F1",
+    "F2": "F2", "F3": "F3", "F4": "F4", "F5": "F5", "F7": "F7", "F9": "F9", "F10": "F10",
     "Alt+F3": "alt+F3", "Alt+F2 (Esc prefix)": "alt+F2", "Alt+F2 (CSI modifier)": "alt+F2",
     "Shift+F7": "shift+F7", "Ctrl+S": "ctrl+s", "Ctrl+N": "ctrl+n", "Alt+X": "alt+x",
 }
