@@ -5,15 +5,17 @@ notices.
 
   bench_pty.py --quorel build/quorel --mklib build/bench/bench_mklib
                [--readfile build/bench/bench_readfile] [--core build/bench/bench_core]
-               [--idle SECONDS] [--starts N] [--keys N] [--runs N]
+               [--idle SECONDS] [--starts N] [--keys N] [--runs N] [--no-slow]
 
 With --core, the in-process benchmark program runs first and prints its
 figures (no targets), so one command gives everything.
 
 A frame is the bytes between CSI ? 2026 h and CSI ? 2026 l (synchronized
 output); the program sends one whenever it looks for input and the screen
-has changed. Every target is printed with its figure and "ok" or "MISSED";
-the exit status is 1 when any is missed, and the missed ones are named last.
+has changed. Slow links are a reader throttled to a line's rate (the
+screen kept by the terminal model of tests/term/harness.py): Down held for
+3 s, then the time until that screen is right. Every target is printed with
+its figure and "ok" or "MISSED"; the exit status is 1 when any is missed, and the missed ones are named last.
 """
 import argparse
 import fcntl
@@ -31,10 +33,15 @@ import tempfile
 import termios
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests",
+                                "term"))
+from harness import Screen  # noqa: E402
+
 FRAME_BEGIN = b"\x1b[?2026h"
 FRAME_END = b"\x1b[?2026l"
 DEVICE_ATTRS_QUERY = b"\x1b[c"
 STATUS_QUERY = b"\x1b[5n"
+SYNC_MODE_QUERY = b"\x1b[?2026$p"
 
 KEY_DOWN = b"\x1b[B"
 KEY_UP = b"\x1b[A"
@@ -82,13 +89,20 @@ class Session:
         argv = [quorel, library] + ([options] if options else [])
         self.pid, self.fd = spawn(argv, env)
         self.pending = b""  # bytes read and not yet taken as frames
+        self.tail = b""  # the last bytes read, where a query may have begun
 
     def _answer(self, data):
-        # A terminal answers the device attributes and status requests.
-        if DEVICE_ATTRS_QUERY in data:
-            os.write(self.fd, b"\x1b[?62;22c")
-        if STATUS_QUERY in data:
-            os.write(self.fd, b"\x1b[0n")
+        # A terminal answers the mode query (it knows mode 2026), the device
+        # attributes and every status request, also one split between reads.
+        seen = self.tail + data
+        for query, reply in ((SYNC_MODE_QUERY, b"\x1b[?2026;2$y"),
+                             (DEVICE_ATTRS_QUERY, b"\x1b[?62;22c"), (STATUS_QUERY, b"\x1b[0n")):
+            at = seen.find(query)
+            while at >= 0:
+                if at + len(query) > len(self.tail):
+                    os.write(self.fd, reply)
+                at = seen.find(query, at + 1)
+        self.tail = seen[-(len(SYNC_MODE_QUERY) - 1):]
 
     def read_some(self, timeout):
         r, _, _ = select.select([self.fd], [], [], timeout)
@@ -362,6 +376,102 @@ def measure_idle(s, args, v):
             "{:.2f}")
 
 
+# Slow links: Down held this long at a keyboard's repeat rate, at the bottom
+# of the window, so that every key scrolls the list.
+HOLD_SECONDS = 3.0
+REPEAT_PER_SECOND = 30
+CLOCK = re.compile(r"\d\d:\d\d:\d\d")
+LINES = ((9600, 2.0), (115200, 0.2))  # bits a second; seconds to the right screen
+
+
+class ThrottledTerminal(Session):
+    """A terminal behind a line of `baud` bits a second (ten bits a byte):
+    it takes the program's bytes no faster, answers a query only once it has
+    taken it, and keeps the screen they draw."""
+
+    def __init__(self, quorel, library, options, env, baud):
+        super().__init__(quorel, library, options, env)
+        self.rate = baud / 10
+        self.screen = Screen(80, 25)
+        self.credit, self.at = 0.0, time.perf_counter()
+
+    def take(self, until):
+        """Reads at the line's rate until the time `until`."""
+        while True:
+            now = time.perf_counter()
+            self.credit = min(self.credit + (now - self.at) * self.rate, self.rate * 0.05)
+            self.at = now
+            if now >= until:
+                return
+            share = int(self.credit)
+            r, _, _ = select.select([self.fd], [], [], min(0.005, until - now))
+            if r and share > 0:
+                data = os.read(self.fd, share)
+                if not data:
+                    raise EOFError
+                self.credit -= len(data)
+                self._answer(data)
+                self.screen.feed(data)
+            elif r:
+                time.sleep(min(1 / self.rate, max(0.0, until - now)))
+
+    def picture(self):
+        return [CLOCK.sub("--:--:--", self.screen.text(r)) for r in range(25)]
+
+
+def held_down(term, wanted=None):
+    """Home, the cursor to the window's bottom row, then Down held; answers
+    the screen once it has settled, and with `wanted` the seconds from the
+    last key to the moment the screen first showed it (None: never)."""
+    def settle(quiet):
+        last, since = term.picture(), time.perf_counter()
+        while time.perf_counter() - since < quiet:
+            term.take(time.perf_counter() + 0.05)
+            now = term.picture()
+            if now != last:
+                last, since = now, time.perf_counter()
+        return last
+    os.write(term.fd, KEY_HOME + KEY_DOWN * (WINDOW_ROWS - 1))
+    settle(3.0)
+    for _ in range(int(HOLD_SECONDS * REPEAT_PER_SECOND)):
+        os.write(term.fd, KEY_DOWN)
+        term.take(time.perf_counter() + 1 / REPEAT_PER_SECOND)
+    last_key = time.perf_counter()
+    right_at = None
+    deadline = last_key + 60
+    while wanted is not None and right_at is None and time.perf_counter() < deadline:
+        term.take(time.perf_counter() + 0.002)
+        if term.picture() == wanted:
+            right_at = time.perf_counter()
+    final = settle(2.0)
+    return final, (right_at - last_key if right_at is not None else None)
+
+
+def measure_slow_links(args, env, v):
+    """Down held for 3 s on a line of 9600 and one of 115200 baud: the time
+    from the last key until the screen is the one a fast terminal shows."""
+    fast = ThrottledTerminal(args.quorel, LARGEST, "/e", env, 10 ** 9)
+    try:
+        fast.take(time.perf_counter() + 1.0)
+        wanted, _ = held_down(fast)
+    finally:
+        fast.quit()
+    for baud, limit in LINES:
+        term = ThrottledTerminal(args.quorel, LARGEST, "/e", env, baud)
+        try:
+            term.take(time.perf_counter() + 1.0)
+            t0 = time.perf_counter()
+            final, lag = held_down(term, wanted)
+            if final != wanted:
+                lag = None
+            v.figure(f"{baud} baud: Down held {HOLD_SECONDS:.0f} s",
+                     f"screen {'right' if final == wanted else 'WRONG'}; "
+                     f"{time.perf_counter() - t0:.1f} s in all")
+            v.check(f"{baud} baud: last key to the right screen", lag, limit, "s")
+        finally:
+            term.quit()
+
+
 def measure_session(args, env, v):
     s = Session(args.quorel, LARGEST, "/e", env)
     try:
@@ -390,6 +500,7 @@ def main():
     ap.add_argument("--starts", type=int, default=21, help="process starts per measure")
     ap.add_argument("--keys", type=int, default=40, help="keys of each kind")
     ap.add_argument("--runs", type=int, default=9, help="searches, and reports")
+    ap.add_argument("--no-slow", action="store_true", help="leave out the slow links")
     args = ap.parse_args()
     args.quorel = os.path.abspath(args.quorel)
     args.mklib = os.path.abspath(args.mklib)
@@ -414,6 +525,8 @@ def main():
         v = Verdicts()
         measure_start(args, env, v)
         measure_session(args, env, v)
+        if not args.no_slow:
+            measure_slow_links(args, env, v)
         if not core_ok:
             print("the in-process benchmarks failed")
         if v.missed:

@@ -5,7 +5,8 @@
 //
 // Each step is one control byte c:
 //   c & 3 == 0  feed the next (c >> 2) + 1 bytes, then advance the clock by
-//               the byte after them, in milliseconds
+//               the byte after them, in milliseconds; the clock's low bits
+//               say whether a source outside the bytes tells a held Alt
 //   c & 3 == 1  expire as the backend does once the deadline has passed
 //   c & 3 == 2  poll the mouse (c >> 2) + 1 times, the pointer shown when
 //               that count is odd
@@ -54,6 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         switch (c & 3) {
             case 0: {
                 const size_t n = count < size - pos ? count : size - pos;
+                in.altWatched = (now & 3) != 0;
+                in.altHeld = (now & 3) == 3;
                 FeedInput(in, reinterpret_cast<const char*>(data + pos), n, now);
                 pos += n;
                 if (pos < size) now += data[pos++];

@@ -35,6 +35,17 @@ constexpr uint32_t kShiftPollCapMs = 20;  // where the shift keys are polled (co
 constexpr uint32_t kButtonHeldCapMs = 5;
 constexpr uint64_t kDrainMs = 150;  // wait for the status answer at the end
 constexpr uint32_t kDefaultEscDelayMs = 25;
+// A frame whose status answer has not come in this time is taken as seen:
+// the terminal may have stopped answering. One full frame takes about 2.5 s
+// on a 9600-baud line.
+constexpr uint64_t kFramePatienceMs = 10000;
+// Where the terminal is seen to take bytes slowly, a frame holds no more than
+// it takes in this time, so that the frame it is busy with when the keys stop
+// is short and the next one brings the newest screen.
+constexpr uint64_t kFrameAimMs = 100;
+// Frames at least this large measure the terminal's rate, and no frame is
+// cut shorter.
+constexpr size_t kMinFrameBytes = 256;
 
 // The modes the terminal is put in while the program has it, each set at the
 // start and reset at the end. The DEC private modes (CSI ? n h sets mode n,
@@ -70,12 +81,18 @@ constexpr char kDeviceAttributes[] = "\x1b[c";
 constexpr char kWin32InputOn[] = "\x1b[?9001h", kWin32InputOff[] = "\x1b[?9001l";
 // SGR 0 (ECMA-48): the default colours and attributes.
 constexpr char kAttributesOff[] = "\x1b[0m";
-// DSR 5 (ECMA-48 device status report): the terminal answers CSI 0 n.
+// DSR 5 (ECMA-48 device status report): the terminal answers CSI 0 n once
+// it has taken every byte before the request.
 constexpr char kStatusReport[] = "\x1b[5n";
+// DECRQM for mode 2026 (CSI ? 2026 $ p, VT510 and ctlseqs): the terminal
+// answers CSI ? 2026 ; state $ y, state 0 when it does not know the mode;
+// one that does not answer at all does not know it either.
+constexpr char kSyncModeQuery[] = "\x1b[?2026$p";
 
 // TIOCLINUX subcode TIOCL_GETSHIFTSTATE (<linux/tiocl.h>): the Linux
 // console's shift state, one bit per KG_* modifier of <linux/keyboard.h>.
 constexpr char kGetShiftState = TIOCL_GETSHIFTSTATE;
+constexpr uint8_t kAltFlag = 0x08;  // Alt in the BIOS shift flags
 
 bool EnvIs(const char* name, const char* a, const char* b = nullptr) {
     const char* v = std::getenv(name);
@@ -154,6 +171,7 @@ private:
     void Present();
     void Idle(uint32_t capMs);
     void Pump(int timeoutMs);
+    void WatchAlt();
     [[noreturn]] void TerminalGone();
     void Measure();
     uint8_t CurrentShift();
@@ -161,6 +179,14 @@ private:
     // No source tells the held modifiers but what each report carries.
     bool ModifiersFromReports() const { return !input_.modifierEvents && !kittyPushed_; }
     void Send(const std::string& bytes) { WriteAll(tty_.OutFd(), bytes.data(), bytes.size()); }
+    void AskStatus();
+    // Answers to requests given up on may still come: they count for the next.
+    uint32_t NextStatus() const { return std::max(statusAsked_, input_.statusAnswers) + 1; }
+    bool StatusOwed() const { return input_.statusAnswers < statusAsked_; }
+    bool Behind();
+    void NoteAnswers();
+    size_t FrameLimit() const;
+    void SendFrame(const std::string& frame);
 
     Tty tty_;
     TermInput input_;
@@ -173,8 +199,17 @@ private:
     bool taken_ = false;
     bool linuxConsole_ = false;
     bool kittyPushed_ = false;
-    XModifierWatch x11_;       // held modifiers from the X server, where kitty's are missing
-    bool x11Changed_ = false;  // its answer changed since the shift flags were last read
+    bool syncDecided_ = false;  // the terminal's answers told whether it knows mode 2026
+    bool inputGone_ = false;    // the terminal's input ended while it was given back
+    uint32_t statusAsked_ = 0;  // status requests sent (answers: input_.statusAnswers)
+    uint32_t answersSeen_ = 0;
+    bool framesPaced_ = false;  // the terminal answers status requests: frames wait for it
+    uint64_t frameSentAt_ = 0;
+    uint32_t frameAsked_ = 0;      // the status request after the last frame
+    size_t frameBytes_ = 0;        // that frame's size; 0 once it is answered
+    uint64_t bytesPerSecond_ = 0;  // the terminal's rate as measured, 0 unknown (no limit)
+    XModifierWatch x11_;           // held modifiers from the X server, where kitty's are missing
+    bool x11Changed_ = false;      // its answer changed since the shift flags were last read
     bool x11Tried_ = false;
     int hideCount_ = 1;
     KeyReadyStreak streak_;
@@ -197,7 +232,7 @@ std::string Terminal::StartBytes(bool again) const {
     // Kitty keyboard support is asked once; the device attributes request
     // after it is answered by every terminal, so a missing answer is known.
     if (!again)
-        s += std::string(kKittyQuery) + kDeviceAttributes;
+        s += std::string(kKittyQuery) + kSyncModeQuery + kDeviceAttributes;
     else if (kittyPushed_)
         s += kKittyPush;
     if (win32Input_) s += kWin32InputOn;
@@ -246,10 +281,9 @@ void Terminal::GiveBack(bool drain) {
     if (drain) {
         // Reports the terminal sent before the modes went off are read here,
         // not left for the shell.
-        input_.statusAnswered = false;
-        Send(kStatusReport);
+        AskStatus();
         const uint64_t end = SteadyMs() + kDrainMs;
-        for (uint64_t now = SteadyMs(); !input_.statusAnswered && now < end; now = SteadyMs())
+        for (uint64_t now = SteadyMs(); StatusOwed() && !inputGone_ && now < end; now = SteadyMs())
             Pump(static_cast<int>(end - now));
     }
     Send(ScreenBackBytes());
@@ -297,14 +331,16 @@ void Terminal::Pump(int timeoutMs) {
         for (;;) {
             const ssize_t n = read(tty_.InFd(), buf, sizeof buf);
             if (n > 0) {
+                WatchAlt();
                 FeedInput(input_, buf, static_cast<size_t>(n), SteadyMs());
+                NoteAnswers();
                 if (static_cast<size_t>(n) < sizeof buf) break;
                 continue;
             }
             if (n < 0 && errno == EINTR) continue;
             if (n == 0 || errno == EIO) {
                 if (taken_) TerminalGone();
-                input_.statusAnswered = true;  // giving back: no answer can come any more
+                inputGone_ = true;  // giving back: no answer can come any more
             }
             break;
         }
@@ -312,11 +348,30 @@ void Terminal::Pump(int timeoutMs) {
     ExpireInput(input_, SteadyMs(), escDelay_);
 }
 
+// Whether Alt is held as the input is read, where a source other than the
+// input tells it; the decoder takes Esc before a key as Alt only then.
+void Terminal::WatchAlt() {
+    char state = kGetShiftState;
+    if (linuxConsole_ && ioctl(tty_.InFd(), TIOCLINUX, &state) == 0) {
+        input_.altWatched = true;
+        input_.altHeld = (LinuxShiftToBios(state) & kAltFlag) != 0;
+    } else if (x11_.Live()) {
+        input_.altWatched = true;
+        input_.altHeld = (x11_.Held(SteadyMs(), input_.focusOut) & kAltFlag) != 0;
+    } else {
+        input_.altWatched = false;
+    }
+}
+
 void Terminal::Look() {
     const SignalNews news = TakeSignalNews();
     if (news.gaveBack) {
         tty_.MakeRaw();
         Send(StartBytes(true));
+        // An answer owed from before may have gone to whoever had the
+        // terminal meanwhile: none is awaited any more.
+        statusAsked_ = input_.statusAnswers;
+        frameBytes_ = 0;
     }
     if (news.continued) InvalidateFrame(render_);
     if (news.resized || news.continued) Measure();
@@ -331,6 +386,11 @@ void Terminal::Look() {
         SetResetBytes(ModesOffBytes() + ScreenBackBytes());
         Send(kKittyPush);
     }
+    if (!syncDecided_ && (input_.syncModeAnswered || input_.attributesAnswered)) {
+        // The mode query's answer comes before that of the device attributes.
+        syncDecided_ = true;
+        render_.synchronized = input_.syncModeKnown;
+    }
     if (!x11Tried_ && input_.attributesAnswered && !input_.kittySupported && !win32Input_ &&
         !linuxConsole_) {
         x11Tried_ = true;
@@ -338,19 +398,60 @@ void Terminal::Look() {
     }
 }
 
+void Terminal::AskStatus() {
+    statusAsked_ = NextStatus();
+    Send(kStatusReport);
+}
+
+bool Terminal::Behind() {
+    if (!framesPaced_ || !StatusOwed()) return false;
+    if (SteadyMs() - frameSentAt_ < kFramePatienceMs) return true;
+    framesPaced_ = false;  // no answer: unpaced until the terminal answers again
+    return false;
+}
+
+// Every frame goes out here, followed by a status request: its answer tells
+// that the terminal has taken the frame. Until then no frame is sent, so on a
+// slow line the frames made meanwhile merge into one, the difference from
+// what the terminal was last sent to the newest screen.
+void Terminal::SendFrame(const std::string& frame) {
+    statusAsked_ = frameAsked_ = NextStatus();
+    Send(frame + kStatusReport);
+    frameSentAt_ = SteadyMs();
+    frameBytes_ = frame.size();
+}
+
+// Status answers just read: the terminal answers them, so frames wait for
+// them; the time the last frame's answer took tells the terminal's rate.
+void Terminal::NoteAnswers() {
+    if (input_.statusAnswers == answersSeen_) return;
+    answersSeen_ = input_.statusAnswers;
+    framesPaced_ = true;
+    if (frameBytes_ == 0 || input_.statusAnswers < frameAsked_) return;
+    const uint64_t ms = SteadyMs() - frameSentAt_;
+    if (frameBytes_ >= kMinFrameBytes) bytesPerSecond_ = ms == 0 ? 0 : frameBytes_ * 1000 / ms;
+    frameBytes_ = 0;
+}
+
+size_t Terminal::FrameLimit() const {
+    if (bytesPerSecond_ == 0) return kWholeFrame;
+    return std::max<size_t>(kMinFrameBytes, bytesPerSecond_ * kFrameAimMs / 1000);
+}
+
 void Terminal::Present() {
-    if (!taken_) return;
+    if (!taken_ || Behind()) return;
     int pointer = -1;
     if (mouseCapable_ && hideCount_ == 0 && input_.mouseReported && !input_.mouse.offScreen)
         pointer = input_.mouse.row * kScreenCols + input_.mouse.col;
     const uint8_t* video = VideoMemory(kColourTextSegment);
-    if (render_.valid && render_.hints.empty() && pointer == lastPointer_ &&
+    if (render_.valid && !render_.unfinished && render_.hints.empty() && pointer == lastPointer_ &&
         std::memcmp(video, lastVideo_, kVideoBytes) == 0)
         return;
     const std::string frame =
-        pointer >= 0 ? RenderFrame(render_, video, pointer % kScreenCols, pointer / kScreenCols)
-                     : RenderFrame(render_, video, kNoPointer, kNoPointer);
-    if (!frame.empty()) Send(frame);
+        pointer >= 0 ? RenderFrame(render_, video, pointer % kScreenCols, pointer / kScreenCols,
+                                   FrameLimit())
+                     : RenderFrame(render_, video, kNoPointer, kNoPointer, FrameLimit());
+    if (!frame.empty()) SendFrame(frame);
     std::memcpy(lastVideo_, video, kVideoBytes);
     lastPointer_ = pointer;
 }

@@ -21,6 +21,7 @@ constexpr size_t kMaxSequence = 96;  // longer control sequences are dropped
 constexpr size_t kMaxSs3Params = 8;
 constexpr int kMaxNumber = 0x10FFFF;  // numbers in sequences saturate here
 constexpr std::string_view kPasteEnd = "\x1b[201~";
+constexpr uint8_t kBiosAlt = 0x08;  // Alt in the BIOS shift flags
 
 // One stream of input bytes: the terminal's, or the characters unwrapped from
 // win32-input-mode records.
@@ -143,6 +144,16 @@ size_t DecodeSs3(TermInput& in, std::string_view buf, size_t start, bool alt) {
     return i + 1;
 }
 
+// Whether Esc before a key means Alt with that key. Where a source tells the
+// held modifiers (kitty's modifier events, or the caller's), only while Alt is
+// held: GNU screen, while mouse reports are on, holds a lone Esc and passes it
+// on together with the next key, which is then Esc followed by that key.
+bool EscPrefixIsAlt(const TermInput& in) {
+    if (in.modifierEvents) return (in.heldModifiers & kBiosAlt) != 0;
+    if (in.altWatched) return in.altHeld;
+    return true;
+}
+
 size_t DecodeEscape(TermInput& in, const Stream& s, std::string_view buf, bool atEnd,
                     uint64_t nowMs) {
     const size_t n = buf.size();
@@ -153,9 +164,10 @@ size_t DecodeEscape(TermInput& in, const Stream& s, std::string_view buf, bool a
     }
     bool alt = false;
     size_t at = 1;
+    const bool prefixIsAlt = EscPrefixIsAlt(in);
     if (buf[1] == 0x1B) {  // Esc before a sequence: that key with Alt (rxvt)
         if (n < 3 && !atEnd) return kNeed;
-        if (n < 3 || (buf[2] != '[' && buf[2] != 'O')) {
+        if (n < 3 || (buf[2] != '[' && buf[2] != 'O') || !prefixIsAlt) {
             PushKey(in, kKeyEsc);
             return 1;
         }
@@ -169,7 +181,7 @@ size_t DecodeEscape(TermInput& in, const Stream& s, std::string_view buf, bool a
         if (!atEnd) return kNeed;
         // Cut off by the delay: Esc and the introducer alone were typed as
         // Alt+[ or Alt+O; anything longer is a sequence that lost its end.
-        if (alt) {
+        if (alt || (n == 2 && !prefixIsAlt)) {
             PushKey(in, kKeyEsc);
             return 1;
         }
@@ -179,11 +191,11 @@ size_t DecodeEscape(TermInput& in, const Stream& s, std::string_view buf, bool a
         }
         return n;
     }
-    if (intro < 0x80) {
+    if (intro < 0x80 && prefixIsAlt) {
         PushKeyCode(in, AltByteKeyCode(intro));
         return 2;
     }
-    PushKey(in, kKeyEsc);  // Esc, then a character that has no Alt form
+    PushKey(in, kKeyEsc);  // Esc, then a key that is not meant with Alt or has no Alt form
     return 1;
 }
 

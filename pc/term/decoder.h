@@ -37,10 +37,17 @@ struct TermInput {
     bool mouseReported = false;          // the terminal has sent any mouse report
     bool kittySupported = false;         // it answered CSI ? u
     bool attributesAnswered = false;     // it answered the primary device attributes request
-    bool statusAnswered = false;         // it answered a CSI 5 n status request
+    uint32_t statusAnswers = 0;          // its answers to CSI 5 n status requests so far
+    bool syncModeAnswered = false;       // it answered the mode query for mode 2026
+    bool syncModeKnown = false;          // that answer says it knows the mode
     bool focusOut = false;               // its last focus report said the focus went away
-    std::string pending;                 // an incomplete sequence, bounded
-    uint64_t pendingSince = 0;           // ms at which it began
+    // Set by the caller where a source outside these bytes tells the held
+    // modifiers (the X server, the Linux console's shift state): it runs,
+    // and whether Alt is held as the bytes are fed.
+    bool altWatched = false;
+    bool altHeld = false;
+    std::string pending;        // an incomplete sequence, bounded
+    uint64_t pendingSince = 0;  // ms at which it began
 
     // Decoder state of its own.
     uint8_t heldKeys = 0;         // which modifier keys are down, one bit per side

@@ -7,6 +7,8 @@
 
 namespace {
 
+constexpr int kSyncMode = 2026;  // synchronized output, as the mode query names it
+
 // The modifiers of a key sequence (xterm's parameter), and with kitty's
 // protocol the kind of event after a colon: 1 press, 2 repeat, 3 release.
 struct KeyEvent {
@@ -171,6 +173,36 @@ void LetterKey(TermInput& in, const CsiSequence& seq, uint8_t extra) {
     if (CursorLetter(seq.final, kModShift, key, extra)) PushNamed(in, key, event, extra);
 }
 
+// st outside keypad-transmit mode sends some keys as the editing sequences
+// of ECMA-48 (as input they mean nothing else): Delete CSI P, Shift+Delete
+// CSI 2 K, Insert CSI 4 h, Shift+Insert CSI 4 l, Ctrl+Insert CSI L, Ctrl+End
+// CSI J, Shift+End CSI K, Shift+Home CSI 2 J (Home is CSI H, as in xterm).
+// The kitty protocol sends F1 as a bare CSI P, so there it stays F1.
+// st's Ctrl+Delete, CSI M, is the X10 mouse report's introducer: not taken.
+bool StKey(TermInput& in, const CsiSequence& seq, uint8_t extra) {
+    if (seq.fieldCount > 1) return false;
+    const int n = seq.Get(0);
+    struct Form {
+        char final;
+        int number;
+        NamedKey key;
+        uint8_t mods;
+    };
+    constexpr Form kForms[] = {
+        {'P', -1, NamedKey::Del, 0},         {'K', 2, NamedKey::Del, kModShift},
+        {'h', 4, NamedKey::Ins, 0},          {'l', 4, NamedKey::Ins, kModShift},
+        {'L', -1, NamedKey::Ins, kModCtrl},  {'J', -1, NamedKey::End, kModCtrl},
+        {'K', -1, NamedKey::End, kModShift}, {'J', 2, NamedKey::Home, kModShift},
+    };
+    if (seq.final == 'P' && in.kittySupported) return false;
+    for (const Form& f : kForms) {
+        if (f.final != seq.final || f.number != n) continue;
+        PushKey(in, NamedKeyCode(f.key, f.mods | extra));
+        return true;
+    }
+    return false;
+}
+
 void QueueSample(TermInput& in, const MouseSample& sample, bool motion) {
     // A move joins the move queued before it when the buttons did not
     // change, so a flood of moves cannot push a press out of the queue.
@@ -248,8 +280,21 @@ void DispatchSs3(TermInput& in, char final, uint8_t mods) {
 
 void DispatchCsi(TermInput& in, const CsiSequence& seq, bool alt, bool inner, uint64_t nowMs) {
     const uint8_t extra = alt ? kModAlt : 0;
+    // An Esc before a report or an answer is a lone Esc that it came right
+    // behind (answers come after every frame).
+    const bool report = seq.marker == '?' || seq.marker == '<' ||
+                        (seq.marker == 0 && seq.intermediate == 0 &&
+                         (seq.final == 'n' || seq.final == 'I' || seq.final == 'O'));
+    if (alt && report) PushKey(in, kKeyEsc);
     switch (seq.marker) {
         case '?':
+            // DECRQM's answer, CSI ? mode ; state $ y: state 0 is an unknown
+            // mode, 4 one that is always off.
+            if (seq.intermediate == '$' && seq.final == 'y' && seq.Get(0) == kSyncMode) {
+                const int state = seq.Get(1);
+                in.syncModeAnswered = true;
+                in.syncModeKnown = state >= 1 && state <= 3;
+            }
             if (seq.intermediate != 0) return;
             if (seq.final == 'u') in.kittySupported = true;
             if (seq.final == 'c') in.attributesAnswered = true;
@@ -278,7 +323,7 @@ void DispatchCsi(TermInput& in, const CsiSequence& seq, bool alt, bool inner, ui
             TildeKey(in, seq, extra);
             return;
         case 'n':
-            if (seq.Get(0) == 0 || seq.Get(0) == 3) in.statusAnswered = true;
+            if (seq.Get(0) == 0 || seq.Get(0) == 3) ++in.statusAnswers;
             return;
         case 'R':
             // F3 as kitty's protocol and xterm send it: CSI R, CSI 1 ; mods[:event] R.
@@ -297,7 +342,7 @@ void DispatchCsi(TermInput& in, const CsiSequence& seq, bool alt, bool inner, ui
             if (seq.fieldCount == 1 && seq.Get(0) < 0) in.focusOut = false;
             return;
         default:
-            LetterKey(in, seq, extra);
+            if (!StKey(in, seq, extra)) LetterKey(in, seq, extra);
             return;
     }
 }

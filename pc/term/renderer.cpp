@@ -18,8 +18,13 @@ namespace {
 constexpr char kHomeAndClear[] = "\x1b[0m\x1b[H\x1b[2J";
 // Mode 2026, synchronized output (contour-terminal/vt-extensions,
 // synchronized-output.md): the terminal shows the frame between the set and
-// the reset at once; terminals without the mode ignore both.
+// the reset at once. Terminals without the mode should ignore both, but some
+// complain of each, so they are sent only where the terminal knows the mode.
 constexpr char kFrameBegin[] = "\x1b[?2026h", kFrameEnd[] = "\x1b[?2026l";
+
+std::string Bracketed(const RenderState& st, const std::string& out) {
+    return st.synchronized ? kFrameBegin + out + kFrameEnd : out;
+}
 
 struct Glyph {
     char bytes[4];
@@ -156,12 +161,14 @@ void NoteScroll(RenderState& st, uint8_t function, uint8_t top, uint8_t left, ui
     if (st.hints.size() < kMaxHints) st.hints.push_back({function, top, left, bottom, right});
 }
 
-std::string RenderFrame(RenderState& st, const uint8_t* video, int pointerCol, int pointerRow) {
+std::string RenderFrame(RenderState& st, const uint8_t* video, int pointerCol, int pointerRow,
+                        size_t maxBytes) {
     std::string out;
+    st.unfinished = false;
     if (st.cols < kScreenCols || st.rows < kScreenRows) {
         if (st.noticeShown) return out;
         Notice(st, out);
-        return kFrameBegin + out + kFrameEnd;
+        return Bracketed(st, out);
     }
     if (!st.valid) {
         out += kHomeAndClear;
@@ -196,12 +203,16 @@ std::string RenderFrame(RenderState& st, const uint8_t* video, int pointerCol, i
         st.cursorCol = (st.cursorCol + 1 < kScreenCols) ? st.cursorCol + 1 : -1;
     };
 
-    for (int row = 0; row < kScreenRows; ++row) {
+    for (int row = 0; row < kScreenRows && !st.unfinished; ++row) {
         for (int col = 0; col < kScreenCols; ++col) {
             const int cell = row * kScreenCols + col;
             if (!st.stale[cell] && st.shown[cell * 2] == want[cell * 2] &&
                 st.shown[cell * 2 + 1] == want[cell * 2 + 1])
                 continue;
+            if (out.size() >= maxBytes) {
+                st.unfinished = true;
+                break;
+            }
             if (st.cursorRow == row && st.cursorCol == col) {
                 // already there
             } else if (st.cursorRow == row && st.cursorCol >= 0 && st.cursorCol < col) {
@@ -231,5 +242,5 @@ std::string RenderFrame(RenderState& st, const uint8_t* video, int pointerCol, i
         }
     }
     if (out.empty()) return out;
-    return kFrameBegin + out + kFrameEnd;
+    return Bracketed(st, out);
 }

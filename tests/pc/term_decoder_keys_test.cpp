@@ -53,6 +53,9 @@ TEST(TermDecoderKeys, EscPrefixIsAlt) {
         {"Alt+Ctrl+S", "\x1b\x13", {0x1F00}},
         {"Esc Esc alone", "\x1b\x1b", {0x011B, 0x011B}},
         {"Esc then Alt+X", "\x1b\x1bx", {0x011B, 0x2D00}},
+        {"Esc right before answers and reports",
+         "\x1b\x1b[0n\x1b\x1b[?62c\x1b\x1b[<0;5;5M\x1b\x1b[I",
+         {0x011B, 0x011B, 0x011B, 0x011B}},
         {"Alt+[ cut off by the delay", "\x1b[", {0x1A00}},
         {"Alt+O cut off by the delay", "\x1bO", {0x1800}},
         {"rxvt Alt+F3", "\x1b\x1b[13~", {0x6A00}},
@@ -114,6 +117,55 @@ TEST(TermDecoderKeys, CursorKeys) {
     });
 }
 
+TEST(TermDecoderKeys, StEditingSequences) {
+    // st outside keypad-transmit mode.
+    ExpectKeys({
+        {"Delete", "\x1b[P", {0x5300}},
+        {"Insert", "\x1b[4h", {0x5200}},
+        {"Home", "\x1b[H", {0x4700}},
+        {"Ctrl+End", "\x1b[J", {0x7500}},
+        {"Shift+End and Shift+Home keep the plain codes", "\x1b[K\x1b[2J", {0x4F00, 0x4700}},
+        {"Shift+Delete and Shift+Insert", "\x1b[2K\x1b[4l", {0x5300, 0x5200}},
+        {"Ctrl+Insert", "\x1b[L", {0x9200}},
+        {"Alt+Delete through an Esc prefix", "\x1b\x1b[P", {0xA300}},
+        {"other numbers are no keys", "\x1b[3h\x1b[1J\x1b[1K", {}},
+    });
+    // With the kitty protocol a bare CSI P is F1.
+    TermInput kitty;
+    kitty.kittySupported = true;
+    EXPECT_EQ(KeysOf(kitty, "\x1b[P\x1b[J"), (Keys{0x3B00, 0x7500}));
+}
+
+TEST(TermDecoderKeys, EscPrefixIsAltOnlyWithAltHeldWhereASourceTellsIt) {
+    struct Case {
+        const char* what;
+        bool altHeld;
+        std::string bytes;
+        Keys keys;
+    } cases[] = {
+        // GNU screen passes a held Esc together with the next key.
+        {"Esc then x", false, "\x1bx", {0x011B, 0x2D78}},
+        {"Esc then Enter", false, "\x1b\r", {0x011B, 0x1C0D}},
+        {"Esc then Up", false, "\x1b\x1b[A", {0x011B, 0x4800}},
+        {"Esc then F3", false, "\x1b\x1bOR", {0x011B, 0x3D00}},
+        {"Esc then [ cut off by the delay", false, "\x1b[", {0x011B, 0x1A5B}},
+        {"Esc Esc", false, "\x1b\x1b", {0x011B, 0x011B}},
+        {"Alt+X with Alt held", true, "\x1bx", {0x2D00}},
+        {"Alt+Up with Alt held", true, "\x1b\x1b[A", {0x9800}},
+        {"sequences are not prefixed keys", false, "\x1b[B\x1bOP", {0x5000, 0x3B00}},
+    };
+    for (const Case& c : cases) {
+        TermInput watched;
+        watched.altWatched = true;
+        watched.altHeld = c.altHeld;
+        EXPECT_EQ(KeysOf(watched, c.bytes), c.keys) << c.what << ", the caller's source";
+        // Kitty's modifier events: Alt pressed, or pressed and released again.
+        TermInput kitty;
+        KeysOf(kitty, c.altHeld ? "\x1b[57443;3u" : "\x1b[57443;3u\x1b[57443;3:3u");
+        EXPECT_EQ(KeysOf(kitty, c.bytes), c.keys) << c.what << ", kitty's events";
+    }
+}
+
 TEST(TermDecoderKeys, Utf8BecomesCp866) {
     constexpr Cp866 kRussian(u8"Поиск");
     Keys expected;
@@ -157,6 +209,7 @@ TEST(TermDecoderKeys, AnswersAndBrokenSequencesAreNoKeys) {
         {"status", "\x1b[0n", {}},
         {"cursor position", "\x1b[12;40R", {}},
         {"mode report", "\x1b[?2026;2$y", {}},
+        {"mode report of another mode", "\x1b[?2004;1$y", {}},
         {"focus", "\x1b[I\x1b[O", {}},
         {"unknown final", "\x1b[5;7z", {}},
         {"unknown tilde number", "\x1b[99~\x1b[16~", {}},
@@ -165,10 +218,25 @@ TEST(TermDecoderKeys, AnswersAndBrokenSequencesAreNoKeys) {
         {"private marker before u", "\x1b[>27;5u", {}},
     });
     TermInput in;
-    KeysOf(in, "\x1b[?1u\x1b[?64;1c\x1b[0n");
+    KeysOf(in, "\x1b[?1u\x1b[?64;1c\x1b[0n\x1b[3n");
     EXPECT_TRUE(in.kittySupported);
     EXPECT_TRUE(in.attributesAnswered);
-    EXPECT_TRUE(in.statusAnswered);
+    EXPECT_EQ(in.statusAnswers, 2u);
+    // Mode 2026 is known when the mode query says set, reset or always set.
+    for (const auto& [answer, known] :
+         std::vector<std::pair<std::string, bool>>{{"\x1b[?2026;2$y", true},
+                                                   {"\x1b[?2026;1$y", true},
+                                                   {"\x1b[?2026;3$y", true},
+                                                   {"\x1b[?2026;0$y", false},
+                                                   {"\x1b[?2026;4$y", false}}) {
+        TermInput asked;
+        KeysOf(asked, answer);
+        EXPECT_TRUE(asked.syncModeAnswered) << answer.substr(1);
+        EXPECT_EQ(asked.syncModeKnown, known) << answer.substr(1);
+    }
+    TermInput other;
+    KeysOf(other, "\x1b[?2004;1$y");
+    EXPECT_FALSE(other.syncModeAnswered);
     // Focus reports: the last one says where the focus is.
     EXPECT_FALSE(in.focusOut);
     KeysOf(in, "\x1b[O");

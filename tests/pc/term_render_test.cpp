@@ -275,6 +275,37 @@ TEST(Render, FramesStayWithinTheirBudgets) {
 #endif
 }
 
+// A frame with a size limit stops once it holds that many bytes; the frames
+// after it bring the rest, and together they give the screen, as the limit
+// changes and the screen moves on in between.
+TEST(Render, FramesCutAtTheirLimitAddUpToTheScreen) {
+    REQUIRE_VTERM();
+#ifdef QUOREL_HAVE_VTERM
+    Emulator em(80, 25);
+    RenderState st;
+    const Video first = ViewerScreen(1);
+    em.Feed(RenderFrame(st, first.data(), kNoPointer, kNoPointer));
+    ASSERT_EQ(Mismatch(em, first, false), "");
+    constexpr size_t kLimit = 100;
+    Video page = ViewerScreen(24);
+    int frames = 0;
+    for (; frames < 40; ++frames) {
+        if (frames == 2) page = ViewerScreen(47);  // the screen moved on meanwhile
+        const std::string frame = RenderFrame(st, page.data(), kNoPointer, kNoPointer, kLimit);
+        em.Feed(frame);
+        if (!st.unfinished) break;
+        // The limit is passed by no more than the last cell begun and the
+        // frame's brackets.
+        EXPECT_LE(frame.size(), kLimit + 64) << "frame " << frames;
+        EXPECT_NE(Mismatch(em, page, false), "") << "unfinished, yet all there";
+    }
+    EXPECT_GT(frames, 4) << "a page is more than a few limits";
+    EXPECT_FALSE(st.unfinished);
+    EXPECT_EQ(Mismatch(em, page, false), "");
+    EXPECT_EQ(RenderFrame(st, page.data(), kNoPointer, kNoPointer, kLimit), "");
+#endif
+}
+
 // A hint that does not match what was drawn (a window cleared by a scroll of
 // 0 lines, then repainted) still leaves the terminal right.
 TEST(Render, MisleadingScrollHintsStillGiveTheRightScreen) {

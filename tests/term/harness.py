@@ -62,7 +62,7 @@ class Screen:
         self.top, self.bottom = 0, rows - 1
         self.decoder = codecs.getincrementaldecoder("utf-8")("replace")
         self.pending = ""
-        self.replies = []  # requests seen: 'da1', 'kitty', 'status'
+        self.replies = []  # requests seen: 'da1', 'kitty', 'status', 'mode N'
         self.seen = ""     # all sequences, for tests of what was sent
 
     def _blank(self):
@@ -155,6 +155,9 @@ class Screen:
         if private == "?" and final == "u":
             self.replies.append("kitty")
             return
+        if private == "?" and final == "p":  # a mode query, CSI ? mode $ p
+            self.replies.append("mode " + params)
+            return
         if private:
             return
         if final == "H":
@@ -228,13 +231,13 @@ class Quorel:
     group of its own under a session leader, as a shell runs it)."""
 
     def __init__(self, argv, cols=80, rows=25, env=None, stdout=None, kitty=False,
-                 answer=True, controlling=True, job=False, cwd=None, stty=False):
+                 answer=True, controlling=True, job=False, cwd=None, stty=False, sync=True):
         self.master, self.slave = os.openpty()
         self._winsize(self.slave, cols, rows)
         self.before = termios.tcgetattr(self.slave)
         self.stty_before = stty_settings(self.slave) if stty else None
         self.screen = Screen(cols, rows)
-        self.kitty, self.answer = kitty, answer
+        self.kitty, self.answer, self.sync = kitty, answer, sync
         environment = dict(os.environ, TERM="xterm-256color", LC_ALL="C.UTF-8")
         environment.pop("COLORTERM", None)
         environment.pop("WT_SESSION", None)
@@ -274,12 +277,15 @@ class Quorel:
         self.screen.resize(cols, rows)
         self._winsize(self.master, cols, rows)
 
-    def pump(self, timeout):
+    def pump(self, timeout, limit=65536):
+        """Reads what the program wrote, at most `limit` bytes, and answers
+        its requests (sync=False: as a terminal that does not answer the
+        mode query, as st)."""
         ready, _, _ = select.select([self.master], [], [], timeout)
         if not ready:
             return False
         try:
-            data = os.read(self.master, 65536)
+            data = os.read(self.master, limit)
         except OSError:
             return False
         if not data:
@@ -293,6 +299,8 @@ class Quorel:
                 self.send(b"\x1b[?62;22c")
             elif what == "status" and self.answer:
                 self.send(b"\x1b[0n")
+            elif what == "mode 2026" and self.answer and self.sync:
+                self.send(b"\x1b[?2026;2$y")
         self.screen.replies.clear()
         return True
 

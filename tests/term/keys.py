@@ -24,6 +24,7 @@ KEYS = {
     "Ctrl+PgUp": (b"\x1b[5;5~", "C-PPage"),
     "Ctrl+PgDn": (b"\x1b[6;5~", "C-NPage"),
     "Enter": (b"\r", "Enter"),
+    "Del": (b"\x1b[3~", "DC"),
     "Esc": (b"\x1b", "Escape"),
     "F1": (b"\x1bOP", "F1"),
     "F2": (b"\x1bOQ", "F2"),
@@ -136,6 +137,8 @@ STEPS = [
     (["Ctrl+N"], None, both(record(14, TOTAL), row(2, "M12.C"))),
     (["Home"], None, record(1, TOTAL)),
     (["Ctrl+S"], None, row(7, "StringM1?.C")),  # the last text, in capitals
+    (["Del"], None, row(7, "String1?.C ")),  # the cursor's character goes
+    ([], "M", row(7, "StringM1?.C")),
     (["Enter"], None, both(record(12, TOTAL), row(2, "M10.C"), nowhere("String"))),
     (["F4"], None, export_file),
     (["F9"], None, report_file),

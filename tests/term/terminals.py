@@ -29,13 +29,18 @@ import keys
 XKEYS = {
     "Up": "Up", "Down": "Down", "PgUp": "Prior", "PgDn": "Next", "Home": "Home", "End": "End",
     "Ctrl+Home": "ctrl+Home", "Ctrl+End": "ctrl+End", "Ctrl+PgUp": "ctrl+Prior",
-    "Ctrl+PgDn": "ctrl+Next", "Enter": "Return", "Esc": "Escape", "F1": "F1", "F2": "F2",
-    "F3": "F3", "F4": "F4", "F5": "F5", "F7": "F7", "F9": "F9", "F10": "F10",
+    "Ctrl+PgDn": "ctrl+Next", "Enter": "Return", "Del": "Delete", "Esc": "Escape", "F1": "F1",
+    "F2": "F2", "F3": "F3", "F4": "F4", "F5": "F5", "F7": "F7", "F9": "F9", "F10": "F10",
     "Alt+F3": "alt+F3", "Alt+F2 (Esc prefix)": "alt+F2", "Alt+F2 (CSI modifier)": "alt+F2",
     "Shift+F7": "shift+F7", "Ctrl+S": "ctrl+s", "Ctrl+N": "ctrl+n", "Alt+X": "alt+x",
 }
 
 KEYSYM = {"ctrl": "Control_L", "shift": "Shift_L", "alt": "Alt_L"}
+# Alt goes down this long before the key of an Alt chord, as a user's hand
+# does it: a terminal's Esc prefix counts as Alt only while the X server,
+# asked every few milliseconds, has it held.
+ALT_LEAD = 0.1
+STATUS_ANSWER = re.compile(rb"\x1b\[0n")
 
 # The middle of the key bar's slot of each function key.
 SLOT = {"F%d" % (n + 1): (8 * n + 4, 24) for n in range(10)}
@@ -55,8 +60,7 @@ TERMINALS = {
     "xterm": dict(sets=("xterm", ""), keeps={}, ctrl_click=False, wheel=1),
     "urxvt": dict(sets=("rxvt-unicode-256color", "rxvt-xpm"), keeps={}, ctrl_click=True,
                   wheel=1),
-    "st": dict(sets=("st-256color", ""), keeps={"Ctrl+End": (b"\x1b[J", ["End"])},
-               ctrl_click=True, wheel=1),
+    "st": dict(sets=("st-256color", ""), keeps={}, ctrl_click=True, wheel=1),
     # F1 asks whether to read its manual online; Esc answers no.
     "xfce4-terminal": dict(sets=("xterm-256color", "truecolor"),
                            keeps={"F1": (None, ["Escape", SLOT["F1"]])}, ctrl_click=True,
@@ -97,7 +101,15 @@ class X11:
         self.x = Xvfb()
 
     def key(self, name):
-        self.x.key(name)
+        if not name.startswith("alt+"):
+            self.x.key(name)
+            return
+
+        def chord():
+            time.sleep(ALT_LEAD)
+            self.x.key(name[len("alt+"):])
+            time.sleep(ALT_LEAD)
+        self.hold("alt", chord)
 
     def type(self, text):
         self.x.xdotool("type", "--delay", 30, text)
@@ -202,7 +214,9 @@ class Session:
               "%s: %s did not last:\n%s" % (self.name, what, self.t.screen.dump()))
 
     def typed_since(self, mark):
-        return self.t.read(".in")[mark:]
+        """What reached the program since mark, less the terminal's answers to
+        the status request the program sends after each frame."""
+        return STATUS_ANSWER.sub(b"", self.t.read(".in")[mark:])
 
 
 def near(a, b):
