@@ -59,6 +59,8 @@ WriteResult ReplaceFaultOf(int error) {
         case EISDIR:
         case ENOTDIR:
             return WriteResult::NotAFile;
+        case ENAMETOOLONG:
+            return WriteResult::NameTooLong;
         default:
             return FaultOf(error);
     }

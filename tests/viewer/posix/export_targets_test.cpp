@@ -381,7 +381,8 @@ TEST(ExportTargets, ReadOnlyFileSystemSaysSo) {
 }
 
 // A report whose name just fits the system's path limit, in a folder whose
-// path is so long that the new file's own name beside it does not.
+// path is so long that the new file's own name beside it does not; and a
+// report whose own name passes the limit of one name.
 TEST(ExportTargets, TemporaryNamePastTheLimit) {
     ScriptedMachine& m = FreshMachine();
     const Place at{TempDir("long-lib"), TempDir("long-out"), ""};
@@ -405,6 +406,19 @@ TEST(ExportTargets, TemporaryNamePastTheLimit) {
     EXPECT_TRUE(m.keys.empty());
     EXPECT_EQ(ErrorBoxLine(), "Name too long: not written");
     EXPECT_TRUE(FilesIn(folder).empty());
+
+    // A report's own name past the limit of one name: the new file beside
+    // it is made, but cannot take that name.
+    const long nameLimit = pathconf(".", _PC_NAME_MAX);
+    ASSERT_GT(nameLimit, 0);
+    const std::string longName(static_cast<std::size_t>(nameLimit), 'm');
+    libPath = longName.c_str();
+    m.keys = {kKeyEsc};
+    WriteReport();
+    EXPECT_TRUE(m.keys.empty());
+    EXPECT_EQ(ErrorBoxLine(), "Name too long: not written");
+    // Only the folders of the first case.
+    EXPECT_EQ(FilesIn(at.out), std::vector<std::string>{folder.substr(0, folder.find('/'))});
     EXPECT_EQ(ReadFileBytes(at.library()), lib.bytes);
     std::fclose(libFile);
     libFile = nullptr;
