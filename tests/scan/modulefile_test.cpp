@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -65,25 +67,42 @@ TEST(ModuleExtent, WholeOnlyFromItsHeaderToItsEndAndTheZeroFill) {
     }
 }
 
-// A real librarian's output: every module's extent, fill included, is whole.
-TEST(ModuleExtent, EveryModuleOfTheRealLibrariesIsWhole) {
-    std::size_t libraries = 0;
-    if (!std::filesystem::is_directory(QUOREL_SHARED_LIBS))
-        GTEST_SKIP() << "real libraries missing: " << QUOREL_SHARED_LIBS;
-    for (const auto& entry : std::filesystem::directory_iterator(QUOREL_SHARED_LIBS)) {
-        if (entry.path().extension() != ".lib") continue;
-        ++libraries;
-        const std::string bytes = ReadFileBytes(entry.path().string());
-        ASSERT_EQ(Scan(bytes).exitCode, -1) << entry.path();
-        ASSERT_GT(objCount, 0u) << entry.path();
-        for (uint16_t m = 0; m < objCount; ++m) {
-            const uint32_t start = obj[m]->offset;
-            EXPECT_TRUE(IsWholeModule(reinterpret_cast<const unsigned char*>(bytes.data()) + start,
-                                      ModuleEnd(m) - start))
-                << entry.path() << " module " << obj[m]->name;
-        }
-    }
-    if (libraries == 0) GTEST_SKIP() << "no real libraries in " << QUOREL_SHARED_LIBS;
+// The real libraries beside the project, sorted by name; one empty name
+// when there are none, so that the test says they are missing.
+std::vector<std::string> RealLibraries() {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(QUOREL_SHARED_LIBS, error))
+        if (entry.path().extension() == ".lib") names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    if (names.empty()) names.push_back("");
+    return names;
 }
+
+// A real librarian's output: every module's extent, fill included, is whole.
+// One library a test, each scanned in a process of its own.
+class RealLibrary : public testing::TestWithParam<std::string> {};
+
+TEST_P(RealLibrary, EveryModuleIsWhole) {
+    if (GetParam().empty()) GTEST_SKIP() << "no real libraries in " << QUOREL_SHARED_LIBS;
+    const std::string path = std::string(QUOREL_SHARED_LIBS) + "/" + GetParam();
+    const std::string bytes = ReadFileBytes(path);
+    ASSERT_EQ(Scan(bytes).exitCode, -1) << path;
+    ASSERT_GT(objCount, 0u) << path;
+    for (uint16_t m = 0; m < objCount; ++m) {
+        const uint32_t start = obj[m]->offset;
+        EXPECT_TRUE(IsWholeModule(reinterpret_cast<const unsigned char*>(bytes.data()) + start,
+                                  ModuleEnd(m) - start))
+            << path << " module " << obj[m]->name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ModuleExtent, RealLibrary, testing::ValuesIn(RealLibraries()),
+                         [](const testing::TestParamInfo<std::string>& p) {
+                             std::string name = p.param.empty() ? "none" : p.param;
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return name;
+                         });
 
 }  // namespace
