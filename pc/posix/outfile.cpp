@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <limits>
 
 #include "pc/tempname.h"
 #include "pc/temporary.h"
@@ -93,8 +94,11 @@ NameKind Inspect(const char* name, FILE* library, struct stat& info) {
 }
 
 // Whether the process `pid` is gone. One that exists (whoever runs it, a
-// later process that got the same id included) is not.
+// later process that got the same id included) is not, and neither is an id
+// past what a process id holds here (no run on this system made that name;
+// to kill() it would name a process group).
 bool ProcessGone(unsigned long pid) {
+    if (pid > static_cast<unsigned long>(std::numeric_limits<pid_t>::max())) return false;
     return kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 

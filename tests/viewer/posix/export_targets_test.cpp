@@ -456,6 +456,8 @@ TEST(ExportTargets, TemporariesOfKilledRunsAreRemoved) {
             ".quorel-" + dead + ".tmp",
             ".quorel-" + dead + "-1x.tmp",
             ".quorel-" + dead + "-99999999999.tmp",
+            ".quorel-4294967295-1.tmp",  // no process id here: kill() would take it for all
+            ".quorel-2147483649-1.tmp",  // ... or for a process group
         };
         for (const std::string& name : removed) WriteFileBytes(name, "left");
         for (const std::string& name : kept) WriteFileBytes(name, "kept");
