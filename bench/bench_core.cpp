@@ -216,6 +216,23 @@ void BM_FwriteReport(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
 }
 
+// The same, flushed to the disk before the close, as WriteReport's new file
+// is before it takes the report's name: the difference is fsync's cost.
+void BM_FwriteFsyncReport(benchmark::State& state) {
+    LoadLines();
+    const std::string bytes = ReportBytes();
+    const std::string path = ReportPath();
+    for (auto _ : state) {
+        unlink(path.c_str());
+        FILE* f = std::fopen(path.c_str(), "wb");
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fflush(f);
+        fsync(fileno(f));
+        std::fclose(f);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+}
+
 void BM_BuildLines(benchmark::State& state) {
     LoadLines();
     for (auto _ : state) {
@@ -343,6 +360,7 @@ int main(int argc, char** argv) {
     // The line paths first: their catalogue is then laid out on a heap that
     // no repeated scan has broken up, as in the program.
     reg("FwriteReport/12287", BM_FwriteReport);
+    reg("FwriteFsyncReport/12287", BM_FwriteFsyncReport);
     reg("BuildLines/12287", BM_BuildLines);
     reg("RebuildLines/12287", BM_RebuildLines);
     reg("FormatLine/12287", BM_FormatEveryLine);
@@ -391,6 +409,10 @@ int main(int argc, char** argv) {
         const std::string label = std::string(path) + " vs fwrite";
         all &= PrintRatio(reporter, label.c_str(), path, "FwriteReport/12287");
     }
+    all &= PrintRatio(reporter, "fwrite+fsync of the report vs fwrite", "FwriteFsyncReport/12287",
+                      "FwriteReport/12287");
+    all &= PrintRatio(reporter, "WriteReport/12287 vs fwrite+fsync", "WriteReport/12287",
+                      "FwriteFsyncReport/12287");
     std::printf(
         "\nThe floor under the scan's ratio (no target): one read, then the\n"
         "records stepped through in memory with nothing stored:\n");

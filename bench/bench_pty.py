@@ -339,6 +339,10 @@ def measure_report(s, args, v):
 
     remove()
     s.press(KEY_F9)  # untimed: the size every timed report must reach
+    # It draws nothing, and it takes its name only once it is on the disk.
+    deadline = time.perf_counter() + 10
+    while not os.path.exists(report) and time.perf_counter() < deadline:
+        time.sleep(0.005)
     whole = size()
     with open(report, "rb") as f:
         lines = f.read().count(b"\r\n")

@@ -2,8 +2,6 @@
 // file of the current directory; F9 writes the list, as shown, to a report.
 #include "viewer/export.h"
 
-#include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -14,13 +12,14 @@
 #include "pc/pc.h"
 #include "scan/catalog.h"
 #include "scan/library.h"
+#include "scan/modulefile.h"
 #include "scan/scanner.h"
 #include "screen/dialogs.h"
 #include "viewer/viewer.h"
 
 namespace {
 
-// The output buffer: report lines are gathered in it and written in blocks
+// The report's buffer: its lines are gathered in it and written in blocks
 // of whole lines, since each write call costs the file system about as much
 // as formatting a thousand lines. A full list of lines of names of 64
 // characters takes less than 1 MB, so a report is mostly written with one
@@ -47,34 +46,23 @@ std::string ReportName(const char* path) {
     return std::string(path, dot != nullptr ? dot - path : std::strlen(path)) + ".rep";
 }
 
-// Opens the new file for `name` once the rules allow it: the library is
-// never written and nothing is asked about it; an existing file is replaced
-// only when the user says so; a read-only file, a directory, a link, a FIFO
-// or a device cannot be opened, and neither can a file that cannot be
-// created. All of these end silently with false.
-bool BeginOutput(OutputFile& out, const char* name) {
+// Whether `name` may be written: the library never is, and nothing is asked
+// about it; an existing file is replaced only when the user says so (a "no"
+// is the end of it, with nothing to tell); a read-only file, a directory, a
+// link, a FIFO or a device is not written. A name that may not be written is
+// told of in the error box.
+bool MayWrite(const char* name) {
     const NameKind kind = KindOfName(name, libFile);
-    if (kind == NameKind::Library || !ConfirmOverwrite(name)) return false;
-    if (kind != NameKind::None && kind != NameKind::File) return false;
-    return CreateOutput(out, name);
+    if (kind != NameKind::Library && !ConfirmOverwrite(name)) return false;
+    const WriteResult refusal = RefusalOf(kind);
+    if (refusal == WriteResult::Written) return true;
+    ErrorBox(FailureLine(refusal));
+    return false;
 }
 
-// Puts the new file in the target's place; a failed write says so in one line.
-void FinishOutput(OutputFile& out, const char* name) {
-    switch (CommitOutput(out, name, libFile)) {
-        case WriteResult::Written:
-        case WriteResult::NotCreated:
-            return;
-        case WriteResult::DiskFull:
-            ErrorBox("Disk full: nothing written");
-            return;
-        case WriteResult::TooLarge:
-            ErrorBox("File too large: not written");
-            return;
-        case WriteResult::Failed:
-            ErrorBox("Write error: nothing written");
-            return;
-    }
+// Tells a failed write in one line.
+void TellOutcome(WriteResult result) {
+    if (result != WriteResult::Written) ErrorBox(FailureLine(result));
 }
 
 }  // namespace
@@ -83,29 +71,19 @@ void ExportModule() {
     const uint32_t line = topLine + cursorRow - 2;
     if (line > lineCount) return;
     const uint16_t m = LineList[line - 1].module;
-    // The whole extent from the 32-bit offsets: a 16-bit count would cut a
-    // module of 64 KB or more.
-    const uint32_t start = obj[m]->offset;
-    uint32_t left = ModuleEnd(m) - start;
-    std::fseek(libFile, static_cast<long>(start), SEEK_SET);
     const std::string name = ExportName(obj[m]->name);
-    OutputFile out;
-    if (!BeginOutput(out, name.c_str())) return;
-    while (left > 0) {
-        const size_t got =
-            std::fread(outBuffer, 1, std::min<size_t>(left, sizeof outBuffer), libFile);
-        WriteOutput(out, outBuffer, got);
-        if (got == 0) break;  // a library cut short after the scan: copy what is there
-        left -= static_cast<uint32_t>(got);
-    }
-    if (std::ferror(libFile)) out.fault = WriteResult::Failed;  // the module was not all read
-    FinishOutput(out, name.c_str());
+    if (!MayWrite(name.c_str())) return;
+    TellOutcome(WriteModuleFile(m, name.c_str()));
 }
 
 void WriteReport() {
     const std::string name = ReportName(libPath);
+    if (!MayWrite(name.c_str())) return;
     OutputFile out;
-    if (!BeginOutput(out, name.c_str())) return;
+    if (!CreateOutput(out, name.c_str())) {
+        TellOutcome(out.fault);
+        return;
+    }
     size_t used = 0;
     for (uint32_t n = 1; n <= lineCount; ++n) {
         FormatLine(n);
@@ -120,7 +98,7 @@ void WriteReport() {
         used += length + 2;
     }
     WriteOutput(out, outBuffer, used);
-    FinishOutput(out, name.c_str());
+    TellOutcome(CommitOutput(out, name.c_str(), libFile));
 }
 
 // Ordinary files count, read-only ones and the library included; a link,

@@ -1,14 +1,18 @@
-// The handlers use only async-signal-safe calls: write, tcsetattr, unlink,
-// sigaction, sigprocmask and raise. The reset bytes are copied into a static buffer with
+// The handlers use only async-signal-safe calls: write, poll, fcntl,
+// clock_gettime, tcgetpgrp, tcflush, tcsetattr, unlink, sigaction,
+// sigprocmask and raise. The reset bytes are copied into a static buffer with
 // the handled signals blocked, so a handler never sees half an update.
 #include "pc/posix/signals.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 
 #include "pc/temporary.h"
@@ -39,7 +43,12 @@ constexpr int kEnding[] = {
 };
 // Signals that a faulting instruction raises again when the handler returns.
 constexpr int kFaults[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+// Signals that stop the program after it gave the terminal back.
+constexpr int kStopping[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 constexpr int kSignalSlots = 128;
+// How long a handler waits for a terminal that reads nothing before it
+// discards what is still queued for it.
+constexpr int kGiveBackMs = 200;
 
 int ttyFd = -1;
 termios savedModes{};
@@ -51,15 +60,64 @@ int wakePipe[2] = {-1, -1};
 // action, or a handler of the runtime's (a sanitizer's) to hand on to.
 struct sigaction previous[kSignalSlots];
 
+// Whether the terminal belongs to another job of the shell now (this one
+// was put in the background): its modes and screen are not this program's
+// to change.
+bool TerminalOfAnotherJob() {
+    const pid_t owner = tcgetpgrp(ttyFd);
+    return owner > 0 && owner != getpgrp();
+}
+
+// Milliseconds since some fixed time, from a clock a handler may read.
+int64_t HandlerMs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// Writes the reset bytes without ever blocking: while the terminal reads
+// nothing (a stalled link, a frozen emulator) the output queue is full, so
+// after kGiveBackMs the output still queued (the rest of a frame) is
+// discarded to make room, and the reset bytes are tried once more; they
+// reach the terminal when it reads again. The terminal's modes are restored
+// in any case.
 void GiveBackFromHandler() {
     const int saved = errno;
-    ssize_t off = 0;
-    while (off < resetLength) {
-        const ssize_t n = write(ttyFd, resetBytes + off, static_cast<size_t>(resetLength - off));
-        if (n <= 0 && errno != EINTR) break;
-        if (n > 0) off += n;
+    // Writing or setting the modes from the background would stop the
+    // program in the middle of this.
+    sigset_t jobControl, old;
+    sigemptyset(&jobControl);
+    sigaddset(&jobControl, SIGTTOU);
+    sigaddset(&jobControl, SIGTTIN);
+    sigprocmask(SIG_BLOCK, &jobControl, &old);
+    if (!TerminalOfAnotherJob()) {
+        const int flags = fcntl(ttyFd, F_GETFL);
+        if (flags != -1) fcntl(ttyFd, F_SETFL, flags | O_NONBLOCK);
+        const int64_t deadline = HandlerMs() + kGiveBackMs;
+        bool flushed = false;
+        ssize_t off = 0;
+        while (off < resetLength) {
+            const ssize_t n =
+                write(ttyFd, resetBytes + off, static_cast<size_t>(resetLength - off));
+            if (n > 0) {
+                off += n;
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK) || flushed) break;
+            const int64_t left = deadline - HandlerMs();
+            if (left > 0) {
+                pollfd out = {ttyFd, POLLOUT, 0};
+                poll(&out, 1, static_cast<int>(left));
+            } else {
+                tcflush(ttyFd, TCOFLUSH);
+                flushed = true;
+            }
+        }
+        tcsetattr(ttyFd, TCSANOW, &savedModes);
+        if (flags != -1) fcntl(ttyFd, F_SETFL, flags);
     }
-    tcsetattr(ttyFd, TCSANOW, &savedModes);
+    sigprocmask(SIG_SETMASK, &old, nullptr);
     errno = saved;
 }
 
@@ -92,22 +150,31 @@ void OnEnding(int sig, siginfo_t* info, void*) {
     if (!IsFault(sig, info)) raise(sig);
 }
 
-void OnStop(int) {
+// SIGTSTP, and SIGTTIN and SIGTTOU (a read or a change of the terminal from
+// the background, or the signals sent by hand) alike: the terminal is given
+// back, the program stops by the signal, and SIGCONT has the main code take
+// the terminal again and draw the whole screen.
+void OnStop(int sig) {
     GiveBackFromHandler();
     gaveBack = 1;
     struct sigaction dfl {};
     dfl.sa_handler = SIG_DFL;
     sigemptyset(&dfl.sa_mask);
-    sigaction(SIGTSTP, &dfl, nullptr);
+    sigaction(sig, &dfl, nullptr);
     sigset_t set;
     sigemptyset(&set);
-    sigaddset(&set, SIGTSTP);
+    sigaddset(&set, sig);
     sigprocmask(SIG_UNBLOCK, &set, nullptr);
-    raise(SIGTSTP);  // stops here until SIGCONT
+    raise(sig);  // stops here until SIGCONT
     struct sigaction again {};
     again.sa_handler = OnStop;
     sigemptyset(&again.sa_mask);
-    sigaction(SIGTSTP, &again, nullptr);
+    again.sa_flags = SA_RESTART;
+    sigaction(sig, &again, nullptr);
+    // In a process group without a shell to continue it (an orphaned one)
+    // the system does not stop it at all: the terminal is taken again all
+    // the same.
+    Wake('C');
 }
 
 void OnContinue(int) {
@@ -158,7 +225,7 @@ void InstallTerminalSignals(int fd, const termios& saved) {
     // Past a file-size limit a write fails with EFBIG, which the writer
     // reports like any failed write, instead of the program being killed.
     Install(SIGXFSZ, SIG_IGN, 0);
-    Install(SIGTSTP, OnStop, SA_RESTART);
+    for (int sig : kStopping) Install(sig, OnStop, SA_RESTART);
     Install(SIGCONT, OnContinue, SA_RESTART);
     Install(SIGWINCH, OnResize, SA_RESTART);
 }

@@ -2,9 +2,12 @@
 // the program (SIGTERM, SIGHUP, SIGINT, SIGPIPE, SIGUSR1, the crash signals,
 // the real-time signals ...) writes the reset bytes, restores the terminal's
 // modes, removes a new file still being written, and then ends the program as
-// the signal would, through whatever handled it before. SIGXFSZ is ignored: a write past the
-// file-size limit fails instead. SIGTSTP gives the terminal back and stops; SIGCONT and SIGWINCH
-// are reported to the main code through a pipe that poll() can wait on.
+// the signal would, through whatever handled it before. Giving the terminal
+// back never blocks: on a terminal that reads nothing, what is still queued
+// for it is discarded after a short wait. SIGXFSZ is ignored: a write past the
+// file-size limit fails instead. SIGTSTP, SIGTTIN and SIGTTOU give the
+// terminal back and stop; SIGCONT and SIGWINCH are reported to the main code
+// through a pipe that poll() can wait on.
 #pragma once
 
 #include <termios.h>

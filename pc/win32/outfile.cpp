@@ -1,13 +1,16 @@
 // Output files on Windows: a name is opened for its information only (no
 // access, reparse points not followed) to tell what it is; the file index and
 // volume serial number tell the library; the new file is created with
-// CREATE_NEW beside the target, and MoveFileEx replaces the name itself.
+// CREATE_NEW beside the target, flushed with FlushFileBuffers, and
+// MoveFileEx replaces the name itself.
 #include "pc/outfile.h"
 
 #include <io.h>
 #include <windows.h>
 
 #include <cstring>
+
+#include "pc/tempname.h"
 
 namespace {
 
@@ -23,6 +26,31 @@ WriteResult FaultOf(DWORD error) {
     }
 }
 
+// Why the new file could not be created, or could not take the target's name.
+WriteResult CreateFaultOf(DWORD error) {
+    switch (error) {
+        case ERROR_ACCESS_DENIED:
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION:
+            return WriteResult::AccessDenied;
+        case ERROR_WRITE_PROTECT:
+            return WriteResult::ReadOnlyDisk;
+        case ERROR_FILENAME_EXCED_RANGE:
+        case ERROR_BUFFER_OVERFLOW:
+            return WriteResult::NameTooLong;
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL:
+            return WriteResult::DiskFull;
+        default:
+            return WriteResult::NotCreated;
+    }
+}
+
+WriteResult ReplaceFaultOf(DWORD error) {
+    const WriteResult fault = CreateFaultOf(error);
+    return fault == WriteResult::NotCreated ? FaultOf(error) : fault;
+}
+
 bool SameFile(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
     return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
            a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
@@ -34,8 +62,11 @@ NameKind Inspect(const char* name, FILE* library) {
         FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
-        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? NameKind::None
-                                                                              : NameKind::Other;
+        // A name too long holds nothing; creating there then fails and says so.
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+                       error == ERROR_FILENAME_EXCED_RANGE
+                   ? NameKind::None
+                   : NameKind::Other;
     }
     BY_HANDLE_FILE_INFORMATION info{};
     const bool disk = GetFileType(h) == FILE_TYPE_DISK && GetFileInformationByHandle(h, &info);
@@ -54,6 +85,36 @@ NameKind Inspect(const char* name, FILE* library) {
                                                                   : NameKind::File;
 }
 
+// Whether the process `pid` is gone. One that still runs, or that cannot be
+// asked (another user's), is not.
+bool ProcessGone(unsigned long pid) {
+    const HANDLE process =
+        OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+    if (process == nullptr) return GetLastError() == ERROR_INVALID_PARAMETER;
+    DWORD code = 0;
+    const bool gone = GetExitCodeProcess(process, &code) && code != STILL_ACTIVE;
+    CloseHandle(process);
+    return gone;
+}
+
+// Removes the new files that killed runs left in `folder`: only names of
+// exactly the temporaries' pattern, of a process that is gone, that are
+// ordinary files.
+void RemoveLeftTemporaries(const std::string& folder) {
+    WIN32_FIND_DATAA found{};
+    const HANDLE search = FindFirstFileA((folder + ".quorel-*.tmp").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    constexpr DWORD kNotAFile = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT |
+                                FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_READONLY;
+    do {
+        const unsigned long pid = TemporaryOwner(found.cFileName);
+        if (pid != 0 && pid != GetCurrentProcessId() && (found.dwFileAttributes & kNotAFile) == 0 &&
+            ProcessGone(pid))
+            DeleteFileA((folder + found.cFileName).c_str());
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+}
+
 unsigned outputSerial = 0;  // makes each new file's own name differ from the last
 
 }  // namespace
@@ -68,17 +129,22 @@ bool CreateOutput(OutputFile& file, const char* target) {
     for (const char* p = target; *p != 0; ++p)
         if (*p == '/' || *p == '\\' || *p == ':') end = p + 1;
     const std::string folder(target, static_cast<size_t>(end - target));
-    file.fault = WriteResult::Written;
+    RemoveLeftTemporaries(folder);
+    file.fault = WriteResult::NotCreated;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        file.temporary = folder + ".quorel-" + std::to_string(GetCurrentProcessId()) + "-" +
-                         std::to_string(++outputSerial) + ".tmp";
+        file.temporary = TemporaryFileName(folder, GetCurrentProcessId(), ++outputSerial);
         const HANDLE h = CreateFileA(file.temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                      FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h != INVALID_HANDLE_VALUE) {
             file.handle = reinterpret_cast<std::intptr_t>(h);
+            file.fault = WriteResult::Written;
             return true;
         }
-        if (GetLastError() != ERROR_FILE_EXISTS) break;
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_EXISTS) {
+            file.fault = CreateFaultOf(error);
+            break;
+        }
     }
     file.temporary.clear();
     file.handle = -1;
@@ -107,16 +173,16 @@ WriteResult CommitOutput(OutputFile& file, const char* target, FILE* library) {
     const HANDLE h = reinterpret_cast<HANDLE>(file.handle);
     file.handle = -1;
     WriteResult result = file.fault;
-    if (result == WriteResult::Written) {
-        // The name may have changed while the file was written or the
-        // question waited: look again just before the replace.
-        const NameKind kind = Inspect(target, library);
-        if (kind != NameKind::File && kind != NameKind::None) result = WriteResult::NotCreated;
-    }
+    // On the disk before it takes the target's name, so that a power cut
+    // leaves the old file or the whole new one.
+    if (result == WriteResult::Written && !FlushFileBuffers(h)) result = FaultOf(GetLastError());
+    // The name may have changed while the file was written or the question
+    // waited: look again just before the replace.
+    if (result == WriteResult::Written) result = RefusalOf(Inspect(target, library));
     if (!CloseHandle(h) && result == WriteResult::Written) result = FaultOf(GetLastError());
     if (result == WriteResult::Written &&
         !MoveFileExA(file.temporary.c_str(), target, MOVEFILE_REPLACE_EXISTING))
-        result = FaultOf(GetLastError());
+        result = ReplaceFaultOf(GetLastError());
     if (result != WriteResult::Written) DeleteFileA(file.temporary.c_str());
     return result;
 }

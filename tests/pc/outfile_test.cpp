@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -64,7 +65,8 @@ TEST(OutputNames, KindOfEachName) {
                                            {"dangling", NameKind::Other},
                                            {"fifo", NameKind::Other},
                                            {"/dev/null", NameKind::Other},
-                                           {"file/inside", NameKind::Other},
+                                           {"file/inside",
+                                            NameKind::None},  // leads nowhere: the create tells why
 #endif
                                            {"FILE", kCaseBlind ? NameKind::File : NameKind::None}})
         EXPECT_EQ(KindOfName(c.name, library), c.kind) << c.name;
@@ -116,27 +118,48 @@ TEST(OutputFiles, FolderThatDoesNotExistCreatesNothing) {
     InDirectory here(dir);
     OutputFile out;
     EXPECT_FALSE(CreateOutput(out, "missing/OUT.obj"));
+    EXPECT_EQ(out.fault, WriteResult::NotCreated);
     EXPECT_TRUE(FilesIn(dir).empty());
+}
+
+// Every failure has its one line, and the line fits the error box.
+TEST(OutputFiles, EveryFailureHasALineThatFitsTheBox) {
+    constexpr std::size_t kBoxText = 28;  // the error box's inner width
+    EXPECT_EQ(FailureLine(WriteResult::Written), nullptr);
+    std::vector<std::string> seen;
+    for (int r = static_cast<int>(WriteResult::NotAFile);
+         r <= static_cast<int>(WriteResult::SourceDamaged); ++r) {
+        const char* line = FailureLine(static_cast<WriteResult>(r));
+        ASSERT_NE(line, nullptr) << "result " << r;
+        const std::string text(line);
+        EXPECT_LE(text.size(), kBoxText) << text;
+        EXPECT_TRUE(text.ends_with(": not written") || text.ends_with(": nothing written")) << text;
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), text), 0) << text;
+        seen.push_back(text);
+    }
 }
 
 TEST(OutputFiles, TargetTakenMeanwhileIsLeftAsItStands) {
     struct Case {
         const char* what;
         void (*take)();  // what comes to stand at OUT.obj while the file is written
+        WriteResult result;
         const char* after;
     };
     const std::vector<Case> cases = {
-        {"directory", [] { fs::create_directory("OUT.obj"); }, "directory"},
+        {"directory", [] { fs::create_directory("OUT.obj"); }, WriteResult::NotAFile, "directory"},
 #ifndef _WIN32
-        {"link out of the folder", [] { fs::create_symlink("../elsewhere/x", "OUT.obj"); }, "link"},
+        {"link out of the folder", [] { fs::create_symlink("../elsewhere/x", "OUT.obj"); },
+         WriteResult::NotAFile, "link"},
 #endif
-        {"hard link to the library", [] { fs::create_hard_link("LIB", "OUT.obj"); }, "LIB"},
+        {"hard link to the library", [] { fs::create_hard_link("LIB", "OUT.obj"); },
+         WriteResult::IsLibrary, "LIB"},
         {"read-only file",
          [] {
              WriteFileBytes("OUT.obj", "kept");
              fs::permissions("OUT.obj", fs::perms::owner_read);
          },
-         "kept"},
+         WriteResult::ReadOnlyFile, "kept"},
     };
     for (const Case& c : cases) {
         const std::string dir = TempDir("taken");
@@ -148,7 +171,7 @@ TEST(OutputFiles, TargetTakenMeanwhileIsLeftAsItStands) {
         ASSERT_TRUE(CreateOutput(out, "OUT.obj")) << c.what;
         WriteOutput(out, "module", 6);
         c.take();
-        EXPECT_EQ(CommitOutput(out, "OUT.obj", library), WriteResult::NotCreated) << c.what;
+        EXPECT_EQ(CommitOutput(out, "OUT.obj", library), c.result) << c.what;
         std::fclose(library);
         EXPECT_EQ(FilesIn(dir), (std::vector<std::string>{"LIB", "OUT.obj"})) << c.what;
         EXPECT_EQ(ReadFileBytes("LIB"), "LIB") << c.what;

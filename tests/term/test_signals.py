@@ -3,9 +3,9 @@ ends the program (and a crash signal sent with kill) gives the terminal back
 in its original modes, compared before and after as `stty -g` prints them and
 as the terminal's own mode table holds them, and then ends the program by
 that signal. SIGXFSZ is ignored, and so is a signal that was ignored when the
-program started (nohup, a background job). SIGTSTP gives the terminal back
-and really stops the program, SIGCONT takes the terminal again and draws the
-whole screen anew; under a file-size limit the report's write fails instead
+program started (nohup, a background job). SIGTSTP, SIGTTIN and SIGTTOU
+give the terminal back and really stop the program, SIGCONT takes the terminal
+again (raw modes too) and draws the whole screen anew; under a file-size limit the report's write fails instead
 of the program being killed."""
 import os
 import shutil
@@ -125,31 +125,39 @@ def frame(s):
     return [s.text(0)[:60]] + [s.text(r) for r in range(1, 25)]
 
 
-q = Quorel([binary, lib], job=True)
-try:
-    q.wait_text(24, " 1Help")
-    q.wait_text(0, "Record 1 /")
-    q.send(b"\x1b[B")
-    q.wait_text(0, "Record 2 /")
-    before = frame(q.screen)
-    q.signal(signal.SIGTSTP)
-    q.wait_for(lambda s: not s.modes.get(1049) and q.state() in ("T", None),  # None: no /proc
-               what="the main screen and the program stopped")
-    problems = q.modes_restored()
-    check(not problems, "after SIGTSTP: " + "; ".join(problems))
-    # Whatever the terminal showed meanwhile is gone.
-    q.screen.alt[:] = q.screen._blank()
-    q.screen.main[:] = q.screen._blank()
-    q.signal(signal.SIGCONT)
-    q.wait_for(lambda s: s.modes.get(1049) and frame(s) == before,
-               what="the whole screen again after SIGCONT")
-    check(not q.screen.modes.get(25, True) and q.screen.modes.get(1000), "modes taken again")
-    q.send(b"\x1b[B")  # and it still answers keys
-    q.wait_text(0, "Record 3 /")
-    q.send(b"\x1b")
-    check(q.wait_exit(2.0) == 0, "exit code after the resume")
-    problems = q.modes_restored()
-    check(not problems, "after the quit: " + "; ".join(problems))
-finally:
-    q.close()
+# SIGTTIN and SIGTTOU (sent by hand, or met by a read or a mode change from
+# the background) are treated as SIGTSTP.
+for name in ("SIGTSTP", "SIGTTIN", "SIGTTOU"):
+    q = Quorel([binary, lib], job=True, stty=True)
+    try:
+        q.wait_text(24, " 1Help")
+        q.wait_text(0, "Record 1 /")
+        q.send(b"\x1b[B")
+        q.wait_text(0, "Record 2 /")
+        before = frame(q.screen)
+        q.signal(getattr(signal, name))
+        q.wait_for(lambda s: not s.modes.get(1049) and q.state() in ("T", None),  # None: no /proc
+                   what=name + ": the main screen and the program stopped")
+        problems = q.modes_restored()
+        after = stty_settings(q.slave)
+        if after != q.stty_before:
+            problems.append("stty -g was %s, is %s" % (q.stty_before, after))
+        check(not problems, "after %s: %s" % (name, "; ".join(problems)))
+        # Whatever the terminal showed meanwhile is gone.
+        q.screen.alt[:] = q.screen._blank()
+        q.screen.main[:] = q.screen._blank()
+        q.signal(signal.SIGCONT)
+        q.wait_for(lambda s: s.modes.get(1049) and frame(s) == before,
+                   what=name + ": the whole screen again after SIGCONT")
+        check(not q.screen.modes.get(25, True) and q.screen.modes.get(1000),
+              name + ": modes taken again")
+        check(stty_settings(q.slave) != q.stty_before, name + ": raw modes taken again")
+        q.send(b"\x1b[B")  # and it still answers keys
+        q.wait_text(0, "Record 3 /")
+        q.send(b"\x1b")
+        check(q.wait_exit(2.0) == 0, name + ": exit code after the resume")
+        problems = q.modes_restored()
+        check(not problems, name + ", after the quit: " + "; ".join(problems))
+    finally:
+        q.close()
 print("ok")

@@ -1,9 +1,15 @@
 """Ending signals with tmux as the terminal: tmux's own report of the pane's
 modes (alternate screen, cursor, keypad, every mouse mode, autowrap) and
 `stty -g` of the pane's terminal, read before the program starts and after
-the signal ended it, must be the same."""
+the signal ended it, must be the same. Then SIGTSTP, SIGTTIN and SIGTTOU under
+an interactive bash in the pane, as a user meets them: the pane's modes are
+given back while the job is stopped, and `fg` has the viewer take the
+terminal again, draw the screen and answer keys (in raw mode: a cursor key
+moves at once)."""
 import os
+import shutil
 import signal
+import sys
 import time
 
 from harness import Tmux, args, check, skip, stty_settings
@@ -65,6 +71,58 @@ for name in ("SIGTERM", "SIGUSR1", "SIGPIPE", "SIGXCPU", "SIGALRM", "SIGRTMIN"):
         check(not changed, "after %s: %s" % (name, "; ".join(changed)))
         check(stty_after == stty_before, "after %s: stty -g %s -> %s" % (name, stty_before,
                                                                          stty_after))
+    finally:
+        t.close()
+
+
+def child_of(pid):
+    end = time.monotonic() + 5
+    while time.monotonic() < end:
+        with open("/proc/%d/task/%d/children" % (pid, pid)) as f:
+            children = f.read().split()
+        if children:
+            return int(children[0])
+        time.sleep(0.02)
+    raise AssertionError("no child of %d" % pid)
+
+
+if shutil.which("bash") is None:
+    print("not run: the stop signals under an interactive shell (bash is missing)")
+    print("ok")
+    sys.exit(0)
+TAKEN = {"alternate_on": "1", "cursor_flag": "0", "mouse_any_flag": "1", "mouse_sgr_flag": "1"}
+for name in ("SIGTSTP", "SIGTTIN", "SIGTTOU"):
+    sig = getattr(signal, name)
+    t = Tmux(["bash", "--norc", "--noprofile", "-i"])
+    try:
+        t.send_keys("PS1='ready> '", "Enter")
+        t.wait_for(lambda l: any(x.startswith("ready>") for x in l), name + ": the prompt")
+        shell = child_of(int(t.run("display-message", "-p", "-t", "q", "#{pane_pid}").strip()))
+        before = report(t)
+        t.send_keys("clear; '%s' '%s'" % (binary, lib), "Enter")
+        t.wait_for(lambda l: len(l) > 24 and l[24].startswith(" 1Help"), name + ": the key bar")
+        t.wait_for(lambda l: "Record 1 /" in l[0], name + ": the position")
+        taken = report(t)
+        check(all(taken[f] == v for f, v in TAKEN.items()), "%s: the terminal taken: %s" % (name, taken))
+        os.kill(child_of(shell), sig)
+        t.wait_for(lambda l: any("Stopped" in x for x in l), name + ": the job stopped")
+        stopped = report(t)
+        changed = ["%s %s -> %s" % (f, before[f], stopped[f]) for f in FLAGS
+                   if before[f] != stopped[f]]
+        check(not changed, "while stopped by %s: %s" % (name, "; ".join(changed)))
+        t.send_keys("fg", "Enter")
+        t.wait_for(lambda l: len(l) > 24 and l[24].startswith(" 1Help") and "Record 1 /" in l[0],
+                   name + ": the whole screen after fg")
+        again = report(t)
+        check(all(again[f] == v for f, v in TAKEN.items()), name + ": the terminal taken again")
+        t.send_keys("Down")
+        t.wait_for(lambda l: "Record 2 /" in l[0], name + ": a key answered after fg")
+        t.send_keys("Escape")
+        t.wait_for(lambda l: "Record" not in l[0] and any(x.startswith("ready>") for x in l),
+                   name + ": the prompt after the quit")
+        after = report(t)
+        changed = ["%s %s -> %s" % (f, before[f], after[f]) for f in FLAGS if before[f] != after[f]]
+        check(not changed, "after %s and the quit: %s" % (name, "; ".join(changed)))
     finally:
         t.close()
 print("ok")

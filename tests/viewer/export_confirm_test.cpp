@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/keys.h"
 #include "pc/scripted.h"
 #include "scan/library.h"
 #include "tests/support/run.h"
@@ -143,7 +144,7 @@ std::string UnwritableDirectory() {
     return "/proc";
 }
 
-TEST(ExportConfirm, FileThatCannotBeCreatedWritesAndShowsNothing) {
+TEST(ExportConfirm, FileThatCannotBeCreatedSaysWhy) {
     const std::string libDir = TempDir("fail-lib");
     for (const Operation& op : kOperations) {
         // The directory refuses new files.
@@ -153,24 +154,39 @@ TEST(ExportConfirm, FileThatCannotBeCreatedWritesAndShowsNothing) {
         const std::string dir = UnwritableDirectory();
         {
             InDirectory here(dir);
-            m.keys = {'y'};
+            m.keys = {kKeyEsc};
             op.run();
         }
         EXPECT_FALSE(fs::exists(dir + "/" + op.file)) << op.what;
-        EXPECT_EQ(m.keys.size(), 1u) << op.what;
-        for (int row = 0; row < 25; ++row)
-            EXPECT_EQ(ScreenRow(row), std::string(80, '\0')) << op.what << " row " << row;
-        if (dir != "/proc") fs::permissions(dir, fs::perms::owner_all);
+        EXPECT_TRUE(m.keys.empty()) << op.what;
+        const std::string line = ErrorBoxLine();
+        if (dir == "/proc") {
+            // Where nothing can be made, whichever reason the system gives.
+            EXPECT_TRUE(line.ends_with(": not written")) << op.what << ": " << line;
+        } else {
+            EXPECT_EQ(line, "Access denied: not written") << op.what;
+            fs::permissions(dir, fs::perms::owner_all);
+        }
 
         // A directory stands where the file would go: it does not count as
         // existing, so nothing is asked, and it cannot be opened as a file.
         const std::string out = TempDir("fail-out");
         fs::create_directory(out + "/" + op.file);
         InDirectory here(out);
+        m.keys = {kKeyEsc};
         op.run();
         EXPECT_TRUE(fs::is_directory(op.file)) << op.what;
-        EXPECT_EQ(m.keys.size(), 1u) << op.what;
-        EXPECT_EQ(ScreenRow(9), std::string(80, '\0')) << op.what;
+        EXPECT_TRUE(m.keys.empty()) << op.what;
+        EXPECT_EQ(ErrorBoxLine(), "Not a file: not written") << op.what;
+
+        // A folder that is not there.
+        libPath = "missing/MATH.LIB";
+        m.keys = {kKeyEsc};
+        if (op.run == WriteReport) {
+            op.run();
+            EXPECT_TRUE(m.keys.empty()) << op.what;
+            EXPECT_EQ(ErrorBoxLine(), "Cannot create: not written") << op.what;
+        }
     }
 }
 
@@ -187,7 +203,9 @@ TEST(ExportConfirm, TheLibraryItselfIsNeverWritten) {
         op.run();
         EXPECT_EQ(ReadFileBytes(op.file), lib.bytes) << op.what;
         EXPECT_EQ(FilesIn(dir), std::vector<std::string>{op.file}) << op.what;
-        EXPECT_EQ(m.keys.size(), 1u) << op.what;  // nothing was asked
+        // Nothing was asked: the key closed the error box.
+        EXPECT_TRUE(m.keys.empty()) << op.what;
+        EXPECT_EQ(ErrorBoxLine(), "Is the library: not written") << op.what;
     }
 }
 

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "lines/linelist.h"
+#include "pc/keys.h"
 #include "pc/scripted.h"
 #include "scan/library.h"
 #include "tests/support/run.h"
@@ -126,17 +128,88 @@ TEST(ExportModule, ModulesOf64KAndMoreAreCopiedWhole) {
     EXPECT_TRUE(huge == OmfModule("HUGE", {"_huge"}, 140000));
 }
 
-TEST(ExportModule, LibraryCutShortAfterTheScanGivesOnlyItsBytes) {
-    FreshMachine();
+// Writes `bytes` over the library file in place, from `at`, and cuts it at
+// `length` (npos: keeps its length).
+void OverwriteLibrary(uint32_t at, const std::string& bytes,
+                      std::size_t length = std::string::npos) {
+    FILE* f = std::fopen(libraryPath.c_str(), "r+b");
+    ASSERT_NE(f, nullptr);
+    std::fseek(f, static_cast<long>(at), SEEK_SET);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    if (length != std::string::npos) std::filesystem::resize_file(libraryPath, length);
+}
+
+// The library changed between the scan and F4: cut short, or overwritten in
+// place so that the module's extent no longer holds the module. With an old
+// export at the name and the answer y, the old file stays and the error box
+// says why; a library that still holds the module gives the module.
+TEST(ExportModule, LibraryChangedAfterTheScan) {
     const Library lib = MakeLibrary({{"ONE", 0, {"_one"}}, {"TWO", 0, {"_two"}}});
-    OpenLibraryFile(lib, false);
-    const uint32_t cut = lib.modules[1].offset + 10;
-    std::filesystem::resize_file(libraryPath, cut);
-    const std::string out = TempDir("export-cut");
-    InDirectory here(out);
-    CursorOn(2);
-    ExportModule();
-    EXPECT_EQ(ReadFileBytes(out + "/TWO.obj"), lib.bytes.substr(lib.modules[1].offset, 10));
+    const uint32_t one = lib.modules[0].offset, two = lib.modules[1].offset;
+    const uint32_t oneEnd = one + static_cast<uint32_t>(OmfModule("ONE", {"_one"}).size());
+    ASSERT_LT(oneEnd, two);  // ONE is followed by fill
+    const std::string other =
+        MakeLibrary({{"A_MUCH_LONGER_NAME", 0, {"_one", "_two", "_three"}}, {"B", 0, {}}}).bytes;
+    struct Case {
+        const char* what;
+        uint16_t module;               // 0: ONE, 1: TWO (the last)
+        std::function<void()> change;  // done to the library after the scan
+        const char* error;             // nullptr: the export is written
+    };
+    const std::vector<Case> cases = {
+        {"unchanged", 0, [] {}, nullptr},
+        {"unchanged, the last module", 1, [] {}, nullptr},
+        {"rewritten in place with the same bytes", 0, [&] { OverwriteLibrary(0, lib.bytes); },
+         nullptr},
+        {"its MODEND made the 32-bit form", 0, [&] { OverwriteLibrary(oneEnd - 5, "\x8B"); },
+         nullptr},
+        {"cut inside the module", 1, [&] { OverwriteLibrary(0, "", two + 10); },
+         "Library shrank: not written"},
+        {"cut before the module", 1, [&] { OverwriteLibrary(0, "", two - 4); },
+         "Library shrank: not written"},
+        {"cut to nothing", 0, [&] { OverwriteLibrary(0, "", 0); }, "Library shrank: not written"},
+        {"cut in the fill after the module", 0, [&] { OverwriteLibrary(0, "", two - 1); },
+         "Library shrank: not written"},
+        {"another library written over it", 1, [&] { OverwriteLibrary(0, other); },
+         "Module damaged: not written"},
+        {"the module header byte changed", 0, [&] { OverwriteLibrary(one, "\x82"); },
+         "Module damaged: not written"},
+        {"its MODEND changed to a comment", 0, [&] { OverwriteLibrary(oneEnd - 5, "\x88"); },
+         "Module damaged: not written"},
+        {"its MODEND's length made longer than the extent", 0,
+         [&] { OverwriteLibrary(oneEnd - 4, "\x40"); }, "Module damaged: not written"},
+        {"a byte of the fill set", 0, [&] { OverwriteLibrary(two - 1, "\x01"); },
+         "Module damaged: not written"},
+        {"the last module's MODEND cut off", 1, [&] { OverwriteLibrary(lib.objEnd - 5, "\xA0"); },
+         "Module damaged: not written"},
+    };
+    for (const Case& c : cases) {
+        ScriptedMachine& m = FreshMachine();
+        OpenLibraryFile(lib, false);
+        c.change();
+        const std::string out = TempDir("export-changed");
+        InDirectory here(out);
+        const std::string file = c.module == 0 ? "ONE.obj" : "TWO.obj";
+        WriteFileBytes(file, "old contents");
+        m.keys = {kKeyY, kKeyEsc};
+        CursorOn(c.module + 1u);
+        ExportModule();
+        EXPECT_EQ(FilesIn(out), std::vector<std::string>{file}) << c.what;
+        if (c.error == nullptr) {
+            EXPECT_EQ(m.keys.size(), 1u) << c.what;  // no error box
+            std::string expected = Extent(lib, c.module);
+            if (std::string(c.what).find("32-bit") != std::string::npos)
+                expected[oneEnd - 5 - one] = '\x8B';
+            EXPECT_EQ(ReadFileBytes(file), expected) << c.what;
+        } else {
+            EXPECT_TRUE(m.keys.empty()) << c.what;
+            EXPECT_EQ(ErrorBoxLine(), c.error) << c.what;
+            EXPECT_EQ(ReadFileBytes(file), "old contents") << c.what;
+        }
+        std::fclose(libFile);
+        libFile = nullptr;
+    }
 }
 
 TEST(ExportModule, CursorRowWithoutALineDoesNothing) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "lines/linelist.h"
+#include "pc/scripted.h"
 #include "scan/catalog.h"
 #include "scan/scanner.h"
 
@@ -111,6 +112,13 @@ inline Library MakeLibrary(std::vector<ModuleSpec> modules,
     lib.bytes += Record(0xF1, std::string(12, '\0'));
     lib.modules = std::move(modules);
     return lib;
+}
+
+// The line of the error box (or question) in the middle of the screen,
+// without the blanks or empty cells after it.
+inline std::string ErrorBoxLine() {
+    const std::string line = ScreenRow(9).substr(32, 28);
+    return line.substr(0, line.find_last_not_of(std::string(" \0", 2)) + 1);
 }
 
 // Makes `dir` the current directory until the object goes.

@@ -1,0 +1,36 @@
+// One module of the library copied out into an object file of its own, the
+// one path that every export takes (F4 in the viewer, and any other). The
+// copy is the module's whole extent (ModuleEnd), read from libFile at the
+// time of the copy: when the library was cut short or overwritten since the
+// scan, so that those bytes are no longer the module, nothing is written.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "pc/outfile.h"
+
+// Follows a module's records as its extent's bytes pass, in pieces of any size.
+struct ModuleWalk {
+    uint64_t seen = 0;        // bytes of the extent passed
+    uint64_t nextRecord = 0;  // offset of the next record's header
+    uint64_t endRecord = 0;   // offset past the module-end record; 0 before one is met
+    uint8_t header[3] = {};   // the header being read
+    uint8_t headerBytes = 0;  // how much of it
+    bool sound = true;        // nothing wrong met so far
+};
+void WalkModule(ModuleWalk& walk, const unsigned char* bytes, std::size_t count);
+
+// Whether all the bytes walked are one module's extent: they begin with a
+// module header record (THEADR), run record by record to a module-end record
+// (MODEND, 16- or 32-bit), and after it hold only the zero fill up to the
+// next module.
+bool WholeModule(const ModuleWalk& walk);
+// The same for an extent held whole.
+bool IsWholeModule(const unsigned char* bytes, std::size_t count);
+
+// Writes module m's extent to the file `name` beside it and in its place (see
+// outfile.h), and tells how that ended: a short read is SourceShort, a read
+// error ReadFailed, bytes that are not the module SourceDamaged. Asks
+// nothing; the caller decides beforehand whether the name may be written.
+WriteResult WriteModuleFile(uint16_t m, const char* name);
