@@ -327,7 +327,8 @@ void Terminal::Look() {
     if (!x11Tried_ && input_.attributesAnswered && !input_.kittySupported && !win32Input_ &&
         !linuxConsole_) {
         x11Tried_ = true;
-        x11_.Start([](XModifiers& source) { return StartXModifiers(source); });
+        // No thread for X where there is no display to ask.
+        if (XWanted()) x11_.Start([](XModifiers& source) { return StartXModifiers(source); });
     }
 }
 
