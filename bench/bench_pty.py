@@ -4,7 +4,8 @@ measures what the terminal sees, and holds it against the targets a user
 notices.
 
   bench_pty.py --quorel build/quorel --mklib build/bench/bench_mklib
-               [--readfile build/bench/bench_readfile] [--core build/bench/bench_core]
+               [--readfile build/bench/bench_readfile] [--floor build/bench/bench_floor]
+               [--core build/bench/bench_core]
                [--idle SECONDS] [--starts N] [--keys N] [--runs N] [--no-slow]
 
 With --core, the in-process benchmark program runs first and prints its
@@ -82,14 +83,16 @@ def spawn(argv, env):
 
 
 class Session:
-    """One quorel process on a pty, with the terminal's side of the talk."""
+    """One quorel process on a pty, with the terminal's side of the talk (or
+    any other program, given as argv)."""
 
-    def __init__(self, quorel, library, options, env):
+    def __init__(self, quorel, library, options, env, argv=None):
         self.start = time.perf_counter()
-        argv = [quorel, library] + ([options] if options else [])
+        argv = argv or [quorel, library] + ([options] if options else [])
         self.pid, self.fd = spawn(argv, env)
         self.pending = b""  # bytes read and not yet taken as frames
         self.tail = b""  # the last bytes read, where a query may have begun
+        self.received = b""  # every byte read, from the start
 
     def _answer(self, data):
         # A terminal answers the mode query (it knows mode 2026), the device
@@ -116,6 +119,7 @@ class Session:
             raise EOFError
         self._answer(data)
         self.pending += data
+        self.received += data
         return True
 
     def next_frame(self, timeout=5.0):
@@ -176,7 +180,10 @@ class Session:
 
     def quit(self):
         try:
-            os.write(self.fd, KEY_F10)
+            try:
+                os.write(self.fd, KEY_F10)
+            except OSError:  # a program that ended on its own
+                pass
             deadline = time.perf_counter() + 3
             while time.perf_counter() < deadline:
                 try:
@@ -236,29 +243,54 @@ def time_plain_read(readfile, library, env):
     return t1 - t0
 
 
-def time_first_frame(quorel, library, options, env):
-    s = Session(quorel, library, options, env)
+def time_first_frame(quorel, library, options, env, argv=None):
+    """Seconds from the fork to the last byte of the first frame, and every
+    byte the terminal was sent up to it."""
+    s = Session(quorel, library, options, env, argv)
     try:
         frame, t = s.next_frame(timeout=30)
         if frame is None:
-            raise RuntimeError(f"no first frame from {library}")
-        return t - s.start
+            raise RuntimeError(f"no first frame from {argv or library}")
+        end = s.received.find(FRAME_END) + len(FRAME_END)
+        return t - s.start, s.received[:end]
     finally:
         s.quit()
 
 
-def measure_start(args, env, v):
-    """Start to the last byte of the first frame against a plain read; the
-    two alternate so that both see the same machine."""
-    reads, starts = [], []
+def floor_ratio(args, env, options, bytes_file):
+    """The viewer's start to its first frame against the floor's, which
+    reads the library and writes the same bytes, recorded once from the
+    viewer; the two alternate so that both see the same machine. Returns
+    the medians of each and of the ratio pair by pair, and the bytes."""
+    _, sent = time_first_frame(args.quorel, LARGEST, options, env)
+    with open(bytes_file, "wb") as f:
+        f.write(sent)
+    floor = [args.floor, LARGEST, bytes_file]
+    starts, floors = [], []
     for _ in range(args.starts):
-        reads.append(time_plain_read(args.readfile, LARGEST, env))
-        starts.append(time_first_frame(args.quorel, LARGEST, "/e", env))
-    r, q = statistics.median(reads), statistics.median(starts)
+        floors.append(time_first_frame(None, None, None, env, floor)[0])
+        starts.append(time_first_frame(args.quorel, LARGEST, options, env)[0])
+    ratio = statistics.median(q / c for q, c in zip(starts, floors))
+    return statistics.median(starts), statistics.median(floors), ratio, len(sent)
+
+
+def measure_start(args, env, v):
+    """Start to the last byte of the first frame against the C floor, and,
+    with the trace of the records (/d) on the terminal, against the floor
+    writing the trace and the frame; the C++ plain-read process beside them
+    shows the share of loading the C++ runtime."""
+    reads = [time_plain_read(args.readfile, LARGEST, env) for _ in range(args.starts)]
+    q, c, ratio, size = floor_ratio(args, env, "/e", "first-frame.bytes")
     v.figure("start to first frame, largest.lib /e",
-             f"{q * 1e3:.2f} ms; open+read+close process {r * 1e3:.2f} ms "
+             f"{q * 1e3:.2f} ms; C floor {c * 1e3:.2f} ms ({size} bytes); "
+             f"C++ open+read+close process {statistics.median(reads) * 1e3:.2f} ms "
              f"(medians of {args.starts})")
-    v.check("start to first frame / plain-read process", q / r, 1.5, "ratio")
+    v.check("start to first frame / C floor, pair by pair", ratio, 1.2, "ratio")
+    q, c, ratio, size = floor_ratio(args, env, "/ed", "traced.bytes")
+    v.figure("start to first frame, largest.lib /ed (trace)",
+             f"{q * 1e3:.2f} ms; C floor {c * 1e3:.2f} ms ({size} bytes) "
+             f"(medians of {args.starts})")
+    v.check("trace and first frame / C floor writing them", ratio, 2.0, "ratio")
 
 
 def key_kind(s, keys, count):
@@ -499,6 +531,7 @@ def main():
     ap.add_argument("--quorel", required=True)
     ap.add_argument("--mklib", required=True)
     ap.add_argument("--readfile", help="the plain-read program (default: next to mklib)")
+    ap.add_argument("--floor", help="the C floor program (default: next to mklib)")
     ap.add_argument("--core", help="run this in-process benchmark program first")
     ap.add_argument("--idle", type=float, default=10.0, help="seconds of the idle CPU measure")
     ap.add_argument("--starts", type=int, default=21, help="process starts per measure")
@@ -510,6 +543,8 @@ def main():
     args.mklib = os.path.abspath(args.mklib)
     args.readfile = os.path.abspath(
         args.readfile or os.path.join(os.path.dirname(args.mklib), "bench_readfile"))
+    args.floor = os.path.abspath(
+        args.floor or os.path.join(os.path.dirname(args.mklib), "bench_floor"))
 
     core_ok = True
     if args.core:

@@ -6,6 +6,8 @@
 // Chooses the output form once. On POSIX from the locale (LC_CTYPE from the
 // environment); a locale that is named but not installed still counts as
 // UTF-8 when its name says so. On Windows from the console output code page.
+// On POSIX it also makes standard output buffered whole, on a terminal too:
+// whoever hands the terminal over, asks on standard input or ends flushes it.
 void ConsoleInit();
 // Forces the output form, for tests: UTF-8 or the CP866 bytes.
 void ConsoleSetUtf8(bool utf8);

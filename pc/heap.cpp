@@ -13,5 +13,5 @@ void FarFree(void* block) {
 }
 
 uint32_t FarCoreLeft() {
-    return CurrentMachine().HeapFree();
+    return ServiceMachine().HeapFree();
 }

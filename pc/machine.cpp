@@ -19,29 +19,35 @@ Machine& CurrentMachine() {
     return *current;
 }
 
+Machine& ServiceMachine() {
+    Machine& machine = CurrentMachine();
+    machine.OtherService();
+    return machine;
+}
+
 KeyCode BiosReadKey() {
-    return CurrentMachine().ReadKey();
+    return ServiceMachine().ReadKey();
 }
 bool BiosKeyReady() {
     return CurrentMachine().KeyReady();
 }
 uint8_t BiosShiftFlags() {
-    return CurrentMachine().ShiftFlags();
+    return ServiceMachine().ShiftFlags();
 }
 uint32_t BiosTickCount() {
-    return CurrentMachine().Ticks();
+    return ServiceMachine().Ticks();
 }
 DosTime DosGetTime() {
-    return CurrentMachine().Time();
+    return ServiceMachine().Time();
 }
 
 FarPointer InterruptVector(uint8_t number) {
-    if (number == 0x33) return CurrentMachine().MouseVector();
+    if (number == 0x33) return ServiceMachine().MouseVector();
     return FarPointer{0, 0};
 }
 
 MouseRegs MouseDriver(MouseRegs in) {
-    return CurrentMachine().Mouse(in);
+    return ServiceMachine().Mouse(in);
 }
 
 void ProgramExit(int code) {

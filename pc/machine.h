@@ -23,11 +23,16 @@ public:
     virtual uint32_t HeapFree() = 0;
     // Whether the next heap allocation may succeed.
     virtual bool AllocAllowed() { return true; }
+    // Told before each service but KeyReady is answered (the services end a
+    // busy loop of key checks, KeyReadyStreak).
+    virtual void OtherService() {}
     [[noreturn]] virtual void Exit(int code) = 0;
 };
 
 // Installs the backend that answers every service from now on.
 void SetMachine(Machine* machine);
 Machine& CurrentMachine();
+// The backend, told that a service other than KeyReady is asked of it.
+Machine& ServiceMachine();
 // Forgets that the screen was taken, so the next video access takes it again.
 void ResetScreenTaken();

@@ -42,5 +42,5 @@ void BiosScroll(uint8_t function, uint8_t lines, uint8_t attr, uint8_t top, uint
         for (int r = top; r < top + shift; ++r)
             for (int c = 0; c < width; c += kCellBytes) rowAt(r)[c] = ' ', rowAt(r)[c + 1] = attr;
     }
-    CurrentMachine().Scrolled(function, top, left, bottom, right);
+    ServiceMachine().Scrolled(function, top, left, bottom, right);
 }

@@ -1,9 +1,10 @@
 // The output form of the texts before the viewer: UTF-8 when the locale's
-// character set is UTF-8, the CP866 bytes otherwise.
+// character set is UTF-8, the CP866 bytes otherwise; and their buffering.
 #include <langinfo.h>
 #include <strings.h>
 
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -11,6 +12,8 @@
 #include "pc/conout.h"
 
 namespace {
+constexpr std::size_t kOutBufferBytes = 1 << 16;
+
 // The codeset part of a locale name ("en_US.UTF-8@euro" gives "UTF-8").
 bool NameSaysUtf8(const char* name) {
     const char* dot = std::strchr(name, '.');
@@ -31,6 +34,11 @@ const char* CtypeLocaleName() {
 }  // namespace
 
 void ConsoleInit() {
+    // Standard output in whole buffers, also on a terminal, where it would go
+    // a line at a time: the trace of the records (/d) is thousands of lines.
+    // It is flushed wherever the terminal changes hands: before the viewer
+    // takes it, before a question reads standard input, and at the end.
+    std::setvbuf(stdout, nullptr, _IOFBF, kOutBufferBytes);
     if (std::setlocale(LC_CTYPE, "") == nullptr) {
         // Not installed here; the terminal was set up for the name all the same.
         ConsoleSetUtf8(NameSaysUtf8(CtypeLocaleName()));

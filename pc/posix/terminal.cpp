@@ -134,26 +134,19 @@ public:
     void TakeScreen() override;
     void Scrolled(uint8_t function, uint8_t top, uint8_t left, uint8_t bottom,
                   uint8_t right) override {
-        streak_.on = false;
         NoteScroll(render_, function, top, left, bottom, right);
     }
     KeyCode ReadKey() override;
     bool KeyReady() override;
     uint8_t ShiftFlags() override;
-    uint32_t Ticks() override {
-        streak_.on = false;
-        return LocalTicks();
-    }
+    uint32_t Ticks() override { return LocalTicks(); }
     FarPointer MouseVector() override {
-        streak_.on = false;
         return mouseCapable_ ? FarPointer{0x0100, 0xC800} : FarPointer{0, 0};
     }
     MouseRegs Mouse(MouseRegs in) override;
-    DosTime Time() override {
-        streak_.on = false;
-        return LocalDosTime();
-    }
+    DosTime Time() override { return LocalDosTime(); }
     uint32_t HeapFree() override;
+    void OtherService() override { streak_.on = false; }
     [[noreturn]] void Exit(int code) override {
         GiveBack(true);
         std::fflush(stdout);
@@ -394,7 +387,8 @@ void Terminal::Look() {
     if (!x11Tried_ && input_.attributesAnswered && !input_.kittySupported && !win32Input_ &&
         !linuxConsole_) {
         x11Tried_ = true;
-        x11_.Start([](XModifiers& source) { return StartXModifiers(source); });
+        // No thread for X where there is no display to ask.
+        if (XWanted()) x11_.Start([](XModifiers& source) { return StartXModifiers(source); });
     }
 }
 
@@ -463,7 +457,6 @@ void Terminal::Idle(uint32_t capMs) {
 }
 
 KeyCode Terminal::ReadKey() {
-    streak_.on = false;
     EnsureTaken();
     for (bool waited = false;; waited = true) {
         Look();
@@ -507,7 +500,6 @@ uint8_t Terminal::CurrentShift() {
 }
 
 uint8_t Terminal::ShiftFlags() {
-    streak_.on = false;
     EnsureTaken();
     Look();
     Present();
@@ -517,7 +509,6 @@ uint8_t Terminal::ShiftFlags() {
 }
 
 MouseRegs Terminal::Mouse(MouseRegs in) {
-    streak_.on = false;
     switch (in.ax) {
         case 0:
             if (!mouseCapable_) return MouseRegs{0, 0, 0, 0};
@@ -554,7 +545,6 @@ MouseRegs Terminal::Mouse(MouseRegs in) {
 }
 
 uint32_t Terminal::HeapFree() {
-    streak_.on = false;
     // The host's available physical memory stands for what the heap can
     // still obtain.
     const long pages = sysconf(_SC_AVPHYS_PAGES), size = sysconf(_SC_PAGESIZE);

@@ -230,9 +230,14 @@ std::unique_ptr<XServer> ConnectXServer(const char* library) {
     return std::make_unique<XlibServer>(x, d);
 }
 
-bool StartXModifiers(XModifiers& source, const char* library) {
+bool XWanted() {
     const char* off = std::getenv(kNoX11Variable);
-    if (off != nullptr && *off != '\0') return false;
+    const char* display = std::getenv("DISPLAY");
+    return (off == nullptr || *off == '\0') && display != nullptr && *display != '\0';
+}
+
+bool StartXModifiers(XModifiers& source, const char* library) {
+    if (!XWanted()) return false;
     XWindowId window = kXNone;
     if (const char* id = std::getenv("WINDOWID"); id != nullptr && *id != '\0') {
         char* end = nullptr;

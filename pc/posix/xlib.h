@@ -21,6 +21,10 @@ bool XLibraryUsable(const char* library);
 // thread that will use it.
 std::unique_ptr<XServer> ConnectXServer(const char* library);
 
+// Whether X is to be asked at all: DISPLAY names a display and
+// QUOREL_NO_X11 does not say no. Nothing is started otherwise.
+bool XWanted();
+
 // Starts `source` on the display of DISPLAY with the terminal's window from
 // WINDOWID (decimal or 0x hex; anything else counts as not given), unless
 // QUOREL_NO_X11 says no. False when the source stays off.

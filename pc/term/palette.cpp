@@ -29,10 +29,6 @@ void AppendColour(std::string& out, bool background, uint8_t colour, bool trueCo
 }
 }  // namespace
 
-uint32_t VgaRgb(uint8_t colour) {
-    return kVga[colour & 15];
-}
-
 void AppendAttrChange(std::string& out, uint8_t from, bool fromKnown, uint8_t to, bool trueColour) {
     if (fromKnown && from == to) return;
     // The reset goes alone: mlterm drops the background of an SGR that

@@ -9,6 +9,3 @@
 // to attribute `to` (only the parts that differ); `fromKnown` false means the
 // terminal's attribute is unknown and everything is set afresh.
 void AppendAttrChange(std::string& out, uint8_t from, bool fromKnown, uint8_t to, bool trueColour);
-
-// The VGA palette entry of a PC colour 0..15 as 0xRRGGBB.
-uint32_t VgaRgb(uint8_t colour);

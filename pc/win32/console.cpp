@@ -37,20 +37,12 @@ public:
     KeyCode ReadKey() override;
     bool KeyReady() override;
     uint8_t ShiftFlags() override;
-    uint32_t Ticks() override {
-        streak_.on = false;
-        return LocalTicks();
-    }
-    FarPointer MouseVector() override {
-        streak_.on = false;
-        return FarPointer{0x0100, 0xC800};
-    }
+    uint32_t Ticks() override { return LocalTicks(); }
+    FarPointer MouseVector() override { return FarPointer{0x0100, 0xC800}; }
     MouseRegs Mouse(MouseRegs in) override;
-    DosTime Time() override {
-        streak_.on = false;
-        return LocalDosTime();
-    }
+    DosTime Time() override { return LocalDosTime(); }
     uint32_t HeapFree() override;
+    void OtherService() override { streak_.on = false; }
     [[noreturn]] void Exit(int code) override {
         GiveBack();
         std::fflush(stdout);
@@ -267,7 +259,6 @@ void Console::Present() {
 void Console::Scrolled(uint8_t function, uint8_t top, uint8_t left, uint8_t bottom, uint8_t right) {
     // The console's cells move as video memory did, so the next frame writes
     // only the rows that entered.
-    streak_.on = false;
     std::lock_guard<std::recursive_mutex> guard(lock_);
     if (!taken_ || !valid_ || bottom <= top) return;
     const int shift = function == 0x06 ? -1 : 1;
@@ -341,7 +332,6 @@ void Console::Idle() {
 }
 
 KeyCode Console::ReadKey() {
-    streak_.on = false;
     EnsureTaken();
     for (;;) {
         Look();
@@ -369,7 +359,6 @@ bool Console::KeyReady() {
 }
 
 uint8_t Console::ShiftFlags() {
-    streak_.on = false;
     EnsureTaken();
     Look();
     Idle();
@@ -377,7 +366,6 @@ uint8_t Console::ShiftFlags() {
 }
 
 MouseRegs Console::Mouse(MouseRegs in) {
-    streak_.on = false;
     switch (in.ax) {
         case 0:
             hideCount_ = 1;
@@ -402,7 +390,6 @@ MouseRegs Console::Mouse(MouseRegs in) {
 }
 
 uint32_t Console::HeapFree() {
-    streak_.on = false;
     // The system's available physical memory stands for what the heap can
     // still obtain.
     MEMORYSTATUSEX status{};

@@ -129,11 +129,15 @@ TEST(StartUp, UnmeasurableInputsAreNotOpened) {
 // fast as links can be made, while the library is opened again and again:
 // whatever the name is at each moment, the open never waits. A FIFO that
 // an open waits on lets a writer in, which is how a stuck open is found and
-// freed again.
+// freed again. A sound open lets a writer in too, for the moment it holds
+// the FIFO before it tells it apart, so the writer comes only once the opens
+// have failed to end long after the swapping did.
 TEST(StartUp, ANameSwappedToAFifoNeverHoldsTheOpen) {
 #ifdef _WIN32
     GTEST_SKIP() << "Windows has no FIFOs";
 #else
+    // Far longer than any open takes on a loaded machine.
+    constexpr auto kStuckOpen = std::chrono::seconds(10);
     FreshMachine();
     const std::string dir = TempDir("swapped");
     const std::string path = dir + "/lib.lib", fifo = dir + "/fifo", link = dir + "/next";
@@ -152,6 +156,9 @@ TEST(StartUp, ANameSwappedToAFifoNeverHoldsTheOpen) {
         unlink(link.c_str());
         symlink("real.lib", link.c_str());
         rename(link.c_str(), path.c_str());
+        const auto stuck = std::chrono::steady_clock::now() + kStuckOpen;
+        while (opening && std::chrono::steady_clock::now() < stuck)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         while (opening) {
             const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
             if (writer >= 0) {
@@ -171,7 +178,6 @@ TEST(StartUp, ANameSwappedToAFifoNeverHoldsTheOpen) {
         } catch (const ProgramEnded&) {
         }
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     opening = false;
     swapper.join();
     EXPECT_FALSE(held) << "an open waited on the FIFO";

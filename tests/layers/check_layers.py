@@ -6,13 +6,16 @@ Each FOLDER=... names one folder of the system's code and the folders it may
 include, as the build links them. A file of FOLDER may include its own
 folder's headers and those of the folders it uses, nothing else; the uses
 must form no cycle. Outside the system's folders only tests/ may include
-tests/.
+tests/. Host-only code lies in posix/ and win32/ folders: only a file in such
+a folder may include a header of one, and only of its own host. The project's
+headers are checked in both forms, "pc/x.h" and <pc/x.h>.
 """
 import os
 import re
 import sys
 
-INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*"([^"]+)"', re.MULTILINE)
+INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*(?:"([^"]+)"|<([^>]+)>)', re.MULTILINE)
+HOST_FOLDERS = ("posix", "win32")
 SOURCE_SUFFIXES = (".cpp", ".h")
 
 
@@ -56,6 +59,12 @@ def source_files(source):
                 yield os.path.relpath(os.path.join(root, name), source).replace(os.sep, "/")
 
 
+def host_of(path):
+    """The host folder a path lies in, or None for portable code."""
+    parts = path.split("/")[:-1]
+    return next((part for part in parts if part in HOST_FOLDERS), None)
+
+
 def check(source, layers):
     """Returns the list of faults found; empty when the tree is sound."""
     faults = []
@@ -71,9 +80,18 @@ def check(source, layers):
         with open(os.path.join(source, path), encoding="utf-8", errors="replace") as f:
             text = f.read()
         for match in INCLUDE.finditer(text):
-            included = match.group(1)
+            quoted, angled = match.groups()
+            included = quoted or angled
             line = text.count("\n", 0, match.start()) + 1
+            if angled is not None:
+                # <cstdio>, <sys/ioctl.h>: the compiler's and the system's.
+                if "/" not in angled or angled.split("/")[0] not in set(layers) | {"tests"}:
+                    continue
             target = included.split("/")[0] if "/" in included else folder
+            host = host_of(included) if "/" in included else None
+            if host is not None and host != host_of(path):
+                faults.append(f'{path}:{line}: includes "{included}"; only code in a '
+                              f"{host}/ folder may")
             if folder in layers:
                 if target != folder and target not in layers[folder]:
                     faults.append(f'{path}:{line}: includes "{included}"; '

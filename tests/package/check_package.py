@@ -49,9 +49,10 @@ def check_deb(package, where):
         fail("the .deb holds %s, not %s" % (files, want))
     depends = subprocess.run(["dpkg-deb", "-f", package, "Depends"], check=True,
                              stdout=subprocess.PIPE).stdout.decode()
-    for runtime in ("libc6", "libstdc++6"):
-        if runtime not in depends:
-            fail("the .deb does not depend on %s: %s" % (runtime, depends))
+    # The C++ runtime is linked into the program (but for the sanitizer
+    # builds); the C library never is.
+    if "libc6" not in depends:
+        fail("the .deb does not depend on libc6: %s" % depends)
     root = os.path.join(where, "root")
     subprocess.run(["dpkg-deb", "-x", package, root], check=True)
     run = subprocess.run([os.path.join(root, "usr/bin/quorel"), "--version"],

@@ -14,7 +14,11 @@
 #include "tests/support/state.h"
 
 void FeedStdin(const std::string& text) {
-    const std::string path = TempDir("stdin") + "/answers";
+    // A file of its own each time: the last one is still open as standard
+    // input, and Windows empties no folder that holds an open file.
+    static const std::string dir = TempDir("stdin");
+    static int fed = 0;
+    const std::string path = dir + "/answers" + std::to_string(++fed);
     WriteFileBytes(path, text);
     if (std::freopen(path.c_str(), "rb", stdin) == nullptr) ADD_FAILURE() << "no stdin";
 }

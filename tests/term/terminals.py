@@ -7,8 +7,8 @@ information box), a resize below 80x25, above it (clicks outside the
 screen) and back, and the terminal as it was after quitting. What a
 terminal sets and keeps for itself is in TERMINALS below, as measured; a
 terminal that begins to pass such a key on, or stops passing one, fails
-here. test_terminals_x11.py runs it in the X terminals on Xvfb (their held
-Shift and Alt are in test_x11_terminals.py), test_terminals_wayland.py in
+here. test_x11_emulators.py runs it in the X terminals on Xvfb (their held
+Shift and Alt are in test_x11_held_modifiers.py), test_terminals_wayland.py in
 foot on sway, with the held Shift and Alt.
 
 A desk is where the terminal runs: key(name) (xdotool's key names),
