@@ -28,7 +28,7 @@ else()
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION devel)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  # Files below /usr are root's, whoever builds the package.
+  # The control files with the modes Debian policy gives them.
   set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
   # The manual page and the changelog gzipped as Debian ships them: at the
   # highest level, without a name or a time stamp (-n), so the same sources
