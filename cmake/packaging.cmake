@@ -14,7 +14,6 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "file with their public and external names, searches them, exports a module\n"
   "and writes a report, in an 80x25 text screen of the PC's design.")
 set(CPACK_PACKAGE_FILE_NAME "quorel-${PROJECT_VERSION}-${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}")
-set(CPACK_RESOURCE_FILE_LICENSE "${CMAKE_CURRENT_SOURCE_DIR}/LICENSE")
 set(CPACK_STRIP_FILES ON)
 
 if(WIN32)
