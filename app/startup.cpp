@@ -25,22 +25,39 @@ constexpr uint32_t kObjLimit = 16000;
 // The second word is spelt with a Latin p, as the program always had it.
 constexpr Cp866 kNotOpened(u8"Не откpыт входной файл ");
 
-// The usage text, then the end with `code`: 1 when no library was named, 0
-// when it was asked for.
-void Usage(int code) {
+// The usage text, shown when no library was named and by --help.
+void PrintUsage() {
     ConPrintf(
         "\nLibrary viewer, %s\n\tusage: quorel Infile.lib [/ed]\n\n\t/e show 'external' "
         "also\n\t/d debug (detail) mode\n",
         kBuildDate);
-    ProgramExit(code);
 }
+
+// What --help adds below the usage text: the two tool questions and where
+// the rest is told.
+constexpr char kHelpTail[] =
+    "\t--help show this text\n"
+    "\t--version show the version and the licence\n\n"
+    "The keys, the files it writes, the exit statuses: the manual page\n"
+    "(man quorel) and README.md.\n";
+
+// The version as GNU tools print it, with the copyright and the licence.
+constexpr char kVersionTail[] =
+    "Copyright (C) 2026 the quorel developers\n"
+    "License MIT <https://opensource.org/licenses/MIT>.\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
 
 // The two arguments every command-line tool answers; any other first
 // argument names the library (one called --help is reached as ./--help).
 void AnswerToolQuestions(const char* first) {
-    if (std::strcmp(first, "--help") == 0) Usage(0);
+    if (std::strcmp(first, "--help") == 0) {
+        PrintUsage();
+        ConPrintf("%s", kHelpTail);
+        ProgramExit(0);
+    }
     if (std::strcmp(first, "--version") == 0) {
-        ConPrintf("quorel %s\n", QUOREL_VERSION);
+        ConPrintf("quorel %s\n%s", QUOREL_VERSION, kVersionTail);
         ProgramExit(0);
     }
 }
@@ -97,7 +114,10 @@ uint32_t FileLength(FILE* stream) {
 }
 
 void StartUp(int argc, char** argv) {
-    if (argc < 2) Usage(1);
+    if (argc < 2) {
+        PrintUsage();
+        ProgramExit(1);
+    }
     AnswerToolQuestions(argv[1]);
     if (argc > 2) ReadOptions(argv[2]);
     libPath = argv[1];

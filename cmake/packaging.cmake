@@ -1,10 +1,14 @@
 # Packages, made with `cmake --build <dir> --target package`: on Linux a .deb
-# (bin/quorel, the manual page, the README under share/doc/quorel), and in
-# the cross build for Windows a .zip with quorel.exe and the README.
+# (bin/quorel; under share/doc/quorel the README, the Debian copyright file
+# and changelog; the manual page gzipped), and in the cross build for Windows
+# a .zip with quorel.exe, the README and the licence.
 set(CPACK_PACKAGE_NAME quorel)
-set(CPACK_PACKAGE_VENDOR "quorel")
-set(CPACK_PACKAGE_CONTACT "quorel maintainers <quorel@localhost>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Full-screen text-mode viewer of OMF object-module libraries")
+set(CPACK_PACKAGE_VENDOR "the quorel developers")
+# A packager sets the address that answers for the package.
+set(QUOREL_MAINTAINER "the quorel developers <quorel@example.org>" CACHE STRING
+  "The package's maintainer, as \"name <mail address>\"")
+set(CPACK_PACKAGE_CONTACT "${QUOREL_MAINTAINER}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "full-screen text-mode viewer of OMF object-module libraries")
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "quorel shows the modules of an Intel/Microsoft OMF library (.LIB) or object\n"
   "file with their public and external names, searches them, exports a module\n"
@@ -16,15 +20,34 @@ if(WIN32)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
   install(TARGETS quorel RUNTIME DESTINATION .)
-  install(FILES README.md DESTINATION .)
+  install(FILES README.md LICENSE DESTINATION .)
 else()
   set(CPACK_GENERATOR DEB)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION devel)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # The control files with the modes Debian policy gives them.
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+  # The manual page and the changelog gzipped as Debian ships them: at the
+  # highest level, without a name or a time stamp (-n), so the same sources
+  # make the same bytes.
+  find_program(QUOREL_GZIP gzip REQUIRED)
+  set(QUOREL_DOC_DIR ${CMAKE_CURRENT_BINARY_DIR}/doc)
+  configure_file(${CMAKE_CURRENT_SOURCE_DIR}/cmake/deb/changelog.in ${QUOREL_DOC_DIR}/changelog
+    @ONLY)
+  add_custom_command(OUTPUT ${QUOREL_DOC_DIR}/quorel.1.gz
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/quorel.1 ${QUOREL_DOC_DIR}
+    COMMAND ${QUOREL_GZIP} -9 -n -f ${QUOREL_DOC_DIR}/quorel.1
+    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/quorel.1 VERBATIM)
+  add_custom_command(OUTPUT ${QUOREL_DOC_DIR}/changelog.gz
+    COMMAND ${QUOREL_GZIP} -9 -n -k -f ${QUOREL_DOC_DIR}/changelog
+    DEPENDS ${QUOREL_DOC_DIR}/changelog VERBATIM)
+  add_custom_target(quorel_docs ALL
+    DEPENDS ${QUOREL_DOC_DIR}/quorel.1.gz ${QUOREL_DOC_DIR}/changelog.gz)
   install(TARGETS quorel RUNTIME DESTINATION bin)
-  install(FILES quorel.1 DESTINATION share/man/man1)
-  install(FILES README.md DESTINATION share/doc/quorel)
+  install(FILES ${QUOREL_DOC_DIR}/quorel.1.gz DESTINATION share/man/man1)
+  install(FILES README.md ${CMAKE_CURRENT_SOURCE_DIR}/cmake/deb/copyright
+    ${QUOREL_DOC_DIR}/changelog.gz DESTINATION share/doc/quorel)
 endif()
 include(CPack)

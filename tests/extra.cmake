@@ -21,7 +21,11 @@ if(TARGET test_pc AND NOT CMAKE_CROSSCOMPILING)
 endif()
 
 # End to end: each script runs the built program on a pseudo-terminal and
-# exits 77 (skipped) when its tool is missing.
+# exits 77 (skipped) when its tool is missing. The scripts that run it in a
+# terminal emulator (tmux, GNU screen, X or Wayland terminals, the Linux
+# console in QEMU) say so in their name and are labelled `emulator`; the
+# rest run on a bare pseudo-terminal, `pty`.
+set(QUOREL_EMULATOR_SCRIPTS "tmux|screen|x11|wayland|qemu|console")
 find_package(Python3 COMPONENTS Interpreter QUIET)
 if(CMAKE_CROSSCOMPILING)
   set(TERM_TESTS)
@@ -34,8 +38,13 @@ foreach(script ${TERM_TESTS})
     add_test(NAME term.${name}
       COMMAND ${Python3_EXECUTABLE} ${script} $<TARGET_FILE:quorel> ${CMAKE_SOURCE_DIR}
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    if(name MATCHES "${QUOREL_EMULATOR_SCRIPTS}")
+      set(label emulator)
+    else()
+      set(label pty)
+    endif()
     set_tests_properties(term.${name} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120
-      ENVIRONMENT "QUOREL_SHARED_LIBS=${QUOREL_SHARED_LIBS}")
+      ENVIRONMENT "QUOREL_SHARED_LIBS=${QUOREL_SHARED_LIBS}" LABELS ${label})
   endif()
 endforeach()
 
@@ -47,7 +56,7 @@ if(CMAKE_CROSSCOMPILING AND WIN32 AND Python3_Interpreter_FOUND)
             $<TARGET_FILE:quorel> ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/cmake/wine-run
             $<TARGET_FILE:mklib>)
   set_tests_properties(wine.keys_tmux PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300
-    ENVIRONMENT "WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix")
+    ENVIRONMENT "WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix" LABELS emulator)
 endif()
 
 # The package this build makes: a .deb on Linux, a .zip for Windows.
@@ -60,5 +69,6 @@ if(Python3_Interpreter_FOUND AND (WIN32 OR CMAKE_SYSTEM_NAME STREQUAL "Linux"))
   add_test(NAME package.${QUOREL_PACKAGE_KIND}
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/package/check_package.py
             ${QUOREL_PACKAGE_KIND} ${CMAKE_BINARY_DIR})
-  set_tests_properties(package.${QUOREL_PACKAGE_KIND} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
+  set_tests_properties(package.${QUOREL_PACKAGE_KIND} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120
+    LABELS check)
 endif()

@@ -51,18 +51,26 @@ TEST(StartUp, UsageWithoutArgumentsInEitherLocale) {
 // The questions every command-line tool answers end with code 0; anything
 // else in their place is a library's name, and so is what follows them.
 TEST(StartUp, HelpAndVersionAreAnsweredAndOtherArgumentsNameTheLibrary) {
-    const std::string usage =
+    const std::string help =
         "\nLibrary viewer, Jan 04 1998\n\tusage: quorel Infile.lib [/ed]\n\n"
-        "\t/e show 'external' also\n\t/d debug (detail) mode\n";
-    const std::string version = std::string("quorel ") + QUOREL_TEST_VERSION + "\n";
+        "\t/e show 'external' also\n\t/d debug (detail) mode\n"
+        "\t--help show this text\n\t--version show the version and the licence\n\n"
+        "The keys, the files it writes, the exit statuses: the manual page\n"
+        "(man quorel) and README.md.\n";
+    const std::string version = std::string("quorel ") + QUOREL_TEST_VERSION +
+                                "\nCopyright (C) 2026 the quorel developers\n"
+                                "License MIT <https://opensource.org/licenses/MIT>.\n"
+                                "This is free software: you are free to change and "
+                                "redistribute it.\n"
+                                "There is NO WARRANTY, to the extent permitted by law.\n";
     struct Case {
         std::vector<std::string> args;
         std::string out;
         int exitCode;
     };
     const std::vector<Case> cases = {
-        {{"--help"}, usage, 0},
-        {{"--help", "/ed"}, usage, 0},
+        {{"--help"}, help, 0},
+        {{"--help", "/ed"}, help, 0},
         {{"--version"}, version, 0},
         {{"--version", "--help"}, version, 0},
         {{"-h"}, kNotOpenedCp866 + "-h\n", 1},

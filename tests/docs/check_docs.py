@@ -11,7 +11,8 @@
         in the README are the program's.
     check_docs.py exits SOURCE_DIR QUOREL_BINARY
         The usage line and the exit statuses the documents state (the refusal
-        of a file that is not OMF among them), from runs of the built program.
+        of a file that is not OMF among them), from runs of the built program;
+        both documents name the same signals.
 
 Exits 77 (skipped) when a tool it needs is missing.
 """
@@ -260,6 +261,11 @@ def check_exits(source, binary):
         for document, text in (("README.md", readme), ("quorel.1", page)):
             if "no terminal to draw" not in text:
                 fail("%s does not say what happens without a terminal" % document)
+    # What each signal does is told in both documents: they name the same ones.
+    named = [set(re.findall(r"\bSIG[A-Z0-9]+\b", text)) for text in (readme, page)]
+    if named[0] != named[1]:
+        fail("the README and quorel.1 name different signals: only in the README %s, "
+             "only in quorel.1 %s" % (sorted(named[0] - named[1]), sorted(named[1] - named[0])))
 
 
 def main():

@@ -18,5 +18,5 @@ if(Python3_Interpreter_FOUND)
     COMMAND ${Python3_EXECUTABLE} ${QUOREL_DOCS_CHECK} exits ${CMAKE_SOURCE_DIR}
             $<TARGET_FILE:quorel>)
   set_tests_properties(docs.manpage docs.keys docs.exits PROPERTIES
-    SKIP_RETURN_CODE 77 TIMEOUT 60)
+    SKIP_RETURN_CODE 77 TIMEOUT 60 LABELS check)
 endif()

@@ -7,5 +7,5 @@ if(Python3_Interpreter_FOUND)
             ${CMAKE_SOURCE_DIR} ${QUOREL_LAYER_USES})
   add_test(NAME layers.checker
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/test_check_layers.py)
-  set_tests_properties(layers.includes layers.checker PROPERTIES TIMEOUT 60)
+  set_tests_properties(layers.includes layers.checker PROPERTIES TIMEOUT 60 LABELS check)
 endif()

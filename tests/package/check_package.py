@@ -1,11 +1,15 @@
 """The package of a build, made by CPack into a fresh folder and looked into:
-the .deb holds bin/quorel, the manual page and the README under
-share/doc/quorel, depends on the C and C++ runtimes, and its program runs;
-the .zip holds quorel.exe and the README and nothing else.
+the .deb holds bin/quorel, the manual page gzipped, and under
+share/doc/quorel the README, the copyright file in Debian's machine-readable
+form and the changelog gzipped; its maintainer has a mail address; it
+depends on the C and C++ runtimes, and its program runs; the .zip holds
+quorel.exe, the README and the licence and nothing else.
 
 Usage: check_package.py deb|zip BUILD_DIR. Exits 77 (skipped) when a tool
 it needs is missing."""
+import gzip
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -44,17 +48,26 @@ def check_deb(package, where):
                              stdout=subprocess.PIPE).stdout.decode()
     files = sorted(line.split()[-1] for line in listing.splitlines() if line[0] == "-")
     want = ["./usr/bin/quorel", "./usr/share/doc/quorel/README.md",
-            "./usr/share/man/man1/quorel.1"]
+            "./usr/share/doc/quorel/changelog.gz", "./usr/share/doc/quorel/copyright",
+            "./usr/share/man/man1/quorel.1.gz"]
     if files != want:
         fail("the .deb holds %s, not %s" % (files, want))
-    depends = subprocess.run(["dpkg-deb", "-f", package, "Depends"], check=True,
-                             stdout=subprocess.PIPE).stdout.decode()
+    for line in listing.splitlines():
+        mode, owner, name = line.split()[0], line.split()[1], line.split()[-1]
+        executable = name == "./usr/bin/quorel" or line[0] == "d"
+        if mode[1:] != ("rwxr-xr-x" if executable else "rw-r--r--") or owner != "root/root":
+            fail("the .deb holds %s as %s %s" % (name, mode, owner))
+    maintainer = field(package, "Maintainer")
+    if not re.fullmatch(r"[^<>]+ <[^@<>\s]+@[^@<>\s]+\.[a-z]+>", maintainer):
+        fail("the .deb's maintainer is %r, no name with a mail address" % maintainer)
+    depends = field(package, "Depends")
     # The C++ runtime is linked into the program (but for the sanitizer
     # builds); the C library never is.
     if "libc6" not in depends:
         fail("the .deb does not depend on libc6: %s" % depends)
     root = os.path.join(where, "root")
     subprocess.run(["dpkg-deb", "-x", package, root], check=True)
+    check_debian_docs(root, field(package, "Version"))
     run = subprocess.run([os.path.join(root, "usr/bin/quorel"), "--version"],
                          stdout=subprocess.PIPE)
     if run.returncode != 0 or not run.stdout.startswith(b"quorel "):
@@ -62,9 +75,39 @@ def check_deb(package, where):
              (run.stdout, run.returncode))
 
 
+def field(package, name):
+    return subprocess.run(["dpkg-deb", "-f", package, name], check=True,
+                          stdout=subprocess.PIPE).stdout.decode().strip()
+
+
+def gzipped(path):
+    """The bytes of a gzip file made without a name or a time stamp (gzip -n)."""
+    with open(path, "rb") as f:
+        head = f.read(10)
+    if head[:2] != b"\x1f\x8b" or head[3] & 0x08 or head[4:8] != b"\0\0\0\0":
+        fail("%s is not gzipped with -n (header %s)" % (path, head.hex()))
+    return gzip.open(path).read()
+
+
+def check_debian_docs(root, version):
+    doc = os.path.join(root, "usr/share/doc/quorel")
+    with open(os.path.join(doc, "copyright")) as f:
+        copyright_text = f.read()
+    for line in ("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/",
+                 "Files: *", "Copyright: 2026 the quorel developers", "License: Expat"):
+        if line not in copyright_text.splitlines():
+            fail("the copyright file lacks the line %r" % line)
+    changelog = gzipped(os.path.join(doc, "changelog.gz")).decode()
+    if not changelog.startswith("quorel (%s) " % version):
+        fail("the changelog does not start with version %s: %r" % (version, changelog[:40]))
+    page = gzipped(os.path.join(root, "usr/share/man/man1/quorel.1.gz"))
+    if b".SH NAME" not in page:
+        fail("quorel.1.gz holds no manual page")
+
+
 def check_zip(package, where):
     names = sorted(zipfile.ZipFile(package).namelist())
-    if names != ["README.md", "quorel.exe"]:
+    if names != ["LICENSE", "README.md", "quorel.exe"]:
         fail("the .zip holds %s" % names)
     with zipfile.ZipFile(package) as z:
         if z.read("quorel.exe")[:2] != b"MZ":

@@ -154,6 +154,9 @@ class Sway:
         self.pointer = Pointer(os.path.join(runtime, sockets[0]))
 
     def spawn(self, argv, stdout=subprocess.DEVNULL):
+        """argv as the compositor's user, in the compositor's folder: the
+        test's own may lie where that user cannot enter (a checkout in a
+        home folder of mode 0700)."""
         user = self.user
 
         def drop():
@@ -161,8 +164,9 @@ class Sway:
                 os.setgroups([])
                 os.setgid(user)
                 os.setuid(user)
-        proc = subprocess.Popen(argv, env=self.env, preexec_fn=drop, stdin=subprocess.DEVNULL,
-                                stdout=stdout, stderr=subprocess.STDOUT)
+        proc = subprocess.Popen(argv, env=self.env, preexec_fn=drop, cwd=self.dir,
+                                stdin=subprocess.DEVNULL, stdout=stdout,
+                                stderr=subprocess.STDOUT)
         self.children.append(proc)
         return proc
 
