@@ -52,7 +52,10 @@ uint16_t ModuleSize(uint16_t m) {
 }  // namespace
 
 void FormatLine(uint32_t n) {
-    const LineEntry e = LineList[n - 1];
+    FormatEntry(LineList[n - 1]);
+}
+
+void FormatEntry(LineEntry e) {
     const OBJ& o = *obj[e.module];
     const uint16_t i = e.code & 0x0FFF;
     size_t at = 0;

@@ -3,11 +3,26 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "pc/codepage.h"
 
 namespace {
 bool utf8Out = false;
+FILE* conStream = stdout;
+const char* linePrefix = "";
+bool atLineStart = true;
+
+// Every byte of the texts goes out here, each line begun by the prefix.
+void Emit(unsigned char b) {
+    if (atLineStart && *linePrefix != 0) std::fputs(linePrefix, conStream);
+    std::fputc(b, conStream);
+    atLineStart = b == '\n';
+}
+
+void EmitBytes(const char* bytes, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) Emit(static_cast<unsigned char>(bytes[i]));
+}
 
 bool IsControl(unsigned char b) {
     return b < 0x20 || b == 0x7F;
@@ -18,9 +33,9 @@ bool IsControl(unsigned char b) {
 void PutGlyph(unsigned char b) {
     if (utf8Out) {
         char buf[4];
-        std::fwrite(buf, 1, EncodeUtf8(kCp866ToUnicode[b], buf), stdout);
+        EmitBytes(buf, EncodeUtf8(kCp866ToUnicode[b], buf));
     } else {
-        std::fputc(IsControl(b) ? '?' : b, stdout);
+        Emit(IsControl(b) ? '?' : b);
     }
 }
 
@@ -29,7 +44,7 @@ void PutCp866(const char* text, bool keepLayout) {
         const unsigned char b = *p;
         const bool layout = b == '\n' || b == '\t' || b == '\r';
         if ((b >= 0x20 && b < 0x7F) || (keepLayout && layout))
-            std::fputc(b, stdout);
+            Emit(b);
         else
             PutGlyph(b);
     }
@@ -43,6 +58,27 @@ bool IsC1InUtf8(const unsigned char* p) {
 
 void ConsoleSetUtf8(bool utf8) {
     utf8Out = utf8;
+}
+
+void ConsoleToStream(FILE* stream, const char* prefix) {
+    std::fflush(conStream);
+    conStream = stream;
+    linePrefix = prefix;
+    atLineStart = true;
+}
+
+void AppendShown(std::string& out, const char* name) {
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p != 0; ++p) {
+        const unsigned char b = *p;
+        if (b >= 0x20 && b < 0x7F) {
+            out += static_cast<char>(b);
+        } else if (utf8Out) {
+            char buf[4];
+            out.append(buf, EncodeUtf8(kCp866ToUnicode[b], buf));
+        } else {
+            out += IsControl(b) ? '?' : static_cast<char>(b);
+        }
+    }
 }
 
 void ConText(const char* text) {
@@ -71,7 +107,36 @@ void ConPath(const char* path) {
             PutGlyph(p[1]);
             ++p;
         } else {
-            std::fputc(*p, stdout);
+            Emit(*p);
         }
     }
+}
+
+bool TypedToCp866(const char* typed, std::string& out) {
+    out.clear();
+    if (!utf8Out) {
+        out = typed;
+        return true;
+    }
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(typed); *p != 0;) {
+        char32_t cp = *p;
+        int extra = 0;
+        if (cp >= 0xF0)
+            cp &= 0x07, extra = 3;
+        else if (cp >= 0xE0)
+            cp &= 0x0F, extra = 2;
+        else if (cp >= 0xC0)
+            cp &= 0x1F, extra = 1;
+        else if (cp >= 0x80)
+            return false;  // a continuation byte with no lead
+        ++p;
+        for (; extra > 0; --extra, ++p) {
+            if ((*p & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (*p & 0x3F);
+        }
+        const int byte = UnicodeToCp866(cp);
+        if (byte < 0) return false;
+        out += static_cast<char>(byte);
+    }
+    return true;
 }

@@ -2,7 +2,6 @@
 // file of the current directory; F9 writes the list, as shown, to a report.
 #include "viewer/export.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -14,32 +13,19 @@
 #include "pc/pc.h"
 #include "scan/catalog.h"
 #include "scan/library.h"
+#include "scan/modulefile.h"
 #include "scan/scanner.h"
 #include "screen/dialogs.h"
 #include "viewer/viewer.h"
 
 namespace {
 
-// The output buffer: report lines are gathered in it and written in blocks
+// The report's buffer: its lines are gathered in it and written in blocks
 // of whole lines, since each write call costs the file system about as much
 // as formatting a thousand lines. A full list of lines of names of 64
 // characters takes less than 1 MB, so a report is mostly written with one
 // call. Its pages are touched only as far as a file reaches.
 char outBuffer[1024 * 1024];
-
-// The export file name: the module name after its drive or directory part,
-// each '.' and each control byte turned into '_', then ".obj".
-std::string ExportName(const char* moduleName) {
-    const char* base = moduleName;
-    for (const char* p = moduleName; *p != 0; ++p)
-        if (*p == ':' || *p == '\\' || *p == '/') base = p + 1;
-    std::string name(base);
-    for (char& c : name) {
-        const auto byte = static_cast<uint8_t>(c);
-        if (c == '.' || byte < 0x20 || byte == 0x7F) c = '_';
-    }
-    return name + ".obj";
-}
 
 // The report file name: argument 1 as typed, cut before its first '.', then ".rep".
 std::string ReportName(const char* path) {
@@ -83,22 +69,10 @@ void ExportModule() {
     const uint32_t line = topLine + cursorRow - 2;
     if (line > lineCount) return;
     const uint16_t m = LineList[line - 1].module;
-    // The whole extent from the 32-bit offsets: a 16-bit count would cut a
-    // module of 64 KB or more.
-    const uint32_t start = obj[m]->offset;
-    uint32_t left = ModuleEnd(m) - start;
-    std::fseek(libFile, static_cast<long>(start), SEEK_SET);
     const std::string name = ExportName(obj[m]->name);
     OutputFile out;
     if (!BeginOutput(out, name.c_str())) return;
-    while (left > 0) {
-        const size_t got =
-            std::fread(outBuffer, 1, std::min<size_t>(left, sizeof outBuffer), libFile);
-        WriteOutput(out, outBuffer, got);
-        if (got == 0) break;  // a library cut short after the scan: copy what is there
-        left -= static_cast<uint32_t>(got);
-    }
-    if (std::ferror(libFile)) out.fault = WriteResult::Failed;  // the module was not all read
+    WriteModule(out, m);
     FinishOutput(out, name.c_str());
 }
 

@@ -1,0 +1,133 @@
+// --json: the catalogue as one JSON document, its names decoded from code
+// page 866 into UTF-8.
+#include <cstdio>
+#include <string>
+
+#include "batch/definitions.h"
+#include "batch/forms.h"
+#include "batch/output.h"
+#include "pc/codepage.h"
+#include "scan/catalog.h"
+#include "scan/library.h"
+#include "scan/scanner.h"
+
+namespace {
+std::string text;  // the document, a module at a time
+
+void Escaped(unsigned char b) {
+    char escape[8];
+    std::snprintf(escape, sizeof escape, "\\u%04X", b);
+    text += escape;
+}
+
+// A name from the library: CP866 letters as their UTF-8, control bytes
+// escaped (they stand for themselves here, not for the screen's glyphs).
+void Cp866String(const std::string& name) {
+    text += '"';
+    for (const char c : name) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b == '"' || b == '\\') {
+            text += '\\';
+            text += c;
+        } else if (b < 0x20 || b == 0x7F) {
+            Escaped(b);
+        } else if (b < 0x80) {
+            text += c;
+        } else {
+            char utf8[4];
+            text.append(utf8, EncodeUtf8(kCp866ToUnicode[b], utf8));
+        }
+    }
+    text += '"';
+}
+
+// The length of the UTF-8 sequence at p (up to end) when it is one, else 0.
+std::size_t Utf8Length(const unsigned char* p, const unsigned char* end) {
+    const std::size_t length = *p >= 0xF0 && *p < 0xF5 ? 4 : *p >= 0xE0 ? 3 : *p >= 0xC2 ? 2 : 0;
+    if (length == 0 || static_cast<std::size_t>(end - p) < length) return 0;
+    for (std::size_t i = 1; i < length; ++i)
+        if ((p[i] & 0xC0) != 0x80) return 0;
+    return length;
+}
+
+// The path as typed: its UTF-8 kept, a byte that is no UTF-8 as U+FFFD.
+void TypedString(const char* typed) {
+    const std::string bytes(typed);
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* end = p + bytes.size();
+    text += '"';
+    while (p < end) {
+        if (*p == '"' || *p == '\\') {
+            text += '\\';
+            text += static_cast<char>(*p++);
+        } else if (*p < 0x20 || *p == 0x7F) {
+            Escaped(*p++);
+        } else if (*p < 0x80) {
+            text += static_cast<char>(*p++);
+        } else if (const std::size_t length = Utf8Length(p, end); length != 0) {
+            text.append(reinterpret_cast<const char*>(p), length);
+            p += length;
+        } else {
+            text += "\xEF\xBF\xBD";
+            ++p;
+        }
+    }
+    text += '"';
+}
+
+void Number(const char* key, uint32_t value) {
+    text += '"';
+    text += key;
+    text += "\": ";
+    text += std::to_string(value);
+}
+}  // namespace
+
+int WriteJson(const BatchRequest& request, uint32_t pageSize) {
+    text = "{\"path\": ";
+    TypedString(request.library);
+    text += ", ";
+    Number("length", libLength);
+    // A plain object file has no library header: no page size, no dictionary.
+    if (pageSize != 0) {
+        text += ", ";
+        Number("page_size", pageSize);
+        text += ", ";
+        Number("dictionary_offset", dictOffset);
+    } else {
+        text += ", \"page_size\": null, \"dictionary_offset\": null";
+    }
+    text += ", \"modules\": [";
+    ModuleNames names;
+    for (uint16_t m = 0; m < objCount; ++m) {
+        if (!ReadModuleNames(m, names)) {
+            PathMessage(request.library, "cannot be read again after its scan");
+            return kBatchFailed;
+        }
+        text += m == 0 ? "\n  {\"name\": " : ",\n  {\"name\": ";
+        Cp866String(obj[m]->name);
+        text += ", ";
+        Number("offset", obj[m]->offset);
+        text += ", ";
+        Number("size", ModuleEnd(m) - obj[m]->offset);
+        text += ", \"publics\": [";
+        for (std::size_t i = 0; i < names.definitions.size(); ++i) {
+            text += i == 0 ? "{\"name\": " : ", {\"name\": ";
+            Cp866String(names.definitions[i].name);
+            text += ", \"kind\": \"";
+            text += KindName(names.definitions[i].kind);
+            text += "\"}";
+        }
+        text += "], \"externals\": [";
+        for (std::size_t i = 0; i < names.externals.size(); ++i) {
+            if (i != 0) text += ", ";
+            Cp866String(names.externals[i]);
+        }
+        text += "]}";
+        OutString(text);
+        text.clear();
+    }
+    text += objCount == 0 ? "]}\n" : "\n]}\n";
+    OutString(text);
+    return FinishOutput();
+}
