@@ -37,11 +37,11 @@ constexpr char kBatchUsage[] =
     "\t           module, symbol and public, communal, alias or comdat\n"
     "\t--json     the modules with their offsets, sizes and names as JSON\n"
     "\t--extract  the module copied out as F4 does it (--force replaces a file)\n"
-    "\nExamples:\n"
-    "\tquorel --find _printf clib.lib\n"
-    "\tquorel --extract PRINTF.C --output printf.obj clib.lib\n"
-    "\tquorel --json clib.lib | python3 -c 'import json,sys; "
-    "print(len(json.load(sys.stdin)[\"modules\"]))'\n";
+    "\nExamples: which module defines _printf; that module copied out; the JSON read:\n"
+    "\t$ quorel --find _printf clib.lib\n"
+    "\t$ quorel --extract PRINTF.C --output printf.obj clib.lib\n"
+    "\t$ quorel --json clib.lib | python3 -c 'import json, sys; \\\n"
+    "\t  print([m[\"name\"] for m in json.load(sys.stdin)[\"modules\"]])'\n";
 
 // The usage text, then the end with `code`: 1 when no library was named, 0
 // when it was asked for (then with the batch forms).
