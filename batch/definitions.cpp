@@ -56,10 +56,11 @@ struct Body {
         const unsigned first = Byte();
         return (first & 0x80) == 0 ? first : ((first & 0x7F) << 8) | Byte();
     }
-    std::string Name() {
+    std::string_view Name() {
         const unsigned length = Byte();
         const unsigned char* p = at;
-        return Take(length) ? std::string(reinterpret_cast<const char*>(p), length) : std::string();
+        return Take(length) ? std::string_view(reinterpret_cast<const char*>(p), length)
+                            : std::string_view();
     }
     // A communal length: one byte up to 0x80, or a byte 0x81, 0x84 or 0x88
     // and 2, 3 or 4 bytes of value.
@@ -85,39 +86,39 @@ struct Body {
 void ReadPublics(Body body, std::size_t offsetBytes, ModuleNames& names) {
     body.Base();
     while (body.More()) {
-        std::string name = body.Name();
+        const std::string_view name = body.Name();
         body.Take(offsetBytes);
         body.Index();  // type
-        if (!body.failed) names.definitions.push_back({std::move(name), DefinitionKind::Public});
+        if (!body.failed) names.definitions.push_back({name, DefinitionKind::Public});
     }
 }
 
 void ReadCommunals(Body body, ModuleNames& names) {
     while (body.More()) {
-        std::string name = body.Name();
+        const std::string_view name = body.Name();
         body.Index();  // type
         if (body.Byte() == kFarCommunal) body.CommunalLength();
         body.CommunalLength();
-        if (!body.failed) names.definitions.push_back({std::move(name), DefinitionKind::Communal});
+        if (!body.failed) names.definitions.push_back({name, DefinitionKind::Communal});
     }
 }
 
 void ReadAliases(Body body, ModuleNames& names) {
     while (body.More()) {
-        std::string alias = body.Name();
+        const std::string_view alias = body.Name();
         body.Name();  // the substitute
-        if (!body.failed) names.definitions.push_back({std::move(alias), DefinitionKind::Alias});
+        if (!body.failed) names.definitions.push_back({alias, DefinitionKind::Alias});
     }
 }
 
-void ReadLnames(Body body, std::vector<std::string>& lnames) {
+void ReadLnames(Body body, std::vector<std::string_view>& lnames) {
     while (body.More()) {
-        std::string name = body.Name();
-        if (!body.failed) lnames.push_back(std::move(name));
+        const std::string_view name = body.Name();
+        if (!body.failed) lnames.push_back(name);
     }
 }
 
-void ReadComdat(Body body, std::size_t offsetBytes, const std::vector<std::string>& lnames,
+void ReadComdat(Body body, std::size_t offsetBytes, const std::vector<std::string_view>& lnames,
                 ModuleNames& names) {
     const unsigned flags = body.Byte();
     const unsigned attributes = body.Byte();
@@ -133,14 +134,14 @@ void ReadComdat(Body body, std::size_t offsetBytes, const std::vector<std::strin
 
 void ReadExternals(Body body, ModuleNames& names) {
     while (body.More()) {
-        std::string name = body.Name();
+        const std::string_view name = body.Name();
         body.Index();  // type
-        if (!body.failed) names.externals.push_back(std::move(name));
+        if (!body.failed) names.externals.push_back(name);
     }
 }
 
 std::vector<unsigned char> moduleBytes;  // the module being read, reused
-std::vector<std::string> lnames;         // its LNAMES and LLNAMES, reused
+std::vector<std::string_view> lnames;    // its LNAMES and LLNAMES, reused
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 enum class DefinitionKind : uint8_t {
@@ -18,14 +19,15 @@ enum class DefinitionKind : uint8_t {
 // "public", "communal", "alias", "comdat".
 const char* KindName(DefinitionKind kind);
 
+// The names stand in the bytes read, and are good as long as those are.
 struct Definition {
-    std::string name;
+    std::string_view name;
     DefinitionKind kind;
 };
 
 struct ModuleNames {
-    std::vector<Definition> definitions;  // in file order
-    std::vector<std::string> externals;   // EXTDEF names, in file order
+    std::vector<Definition> definitions;      // in file order
+    std::vector<std::string_view> externals;  // EXTDEF names, in file order
 };
 
 // Reads the records of one module's bytes, from its THEADR up to its MODEND
@@ -34,5 +36,5 @@ struct ModuleNames {
 void ReadDefinitions(const unsigned char* bytes, std::size_t size, ModuleNames& names);
 
 // Module m of the catalogue, read from the library; false when its bytes
-// cannot all be read.
+// cannot all be read. The names are good until the next call.
 bool ReadModuleNames(uint16_t m, ModuleNames& names);

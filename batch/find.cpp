@@ -1,6 +1,7 @@
 // --find NAME: each definition of a symbol, as a linker compares names
 // (exactly, case and all), with '?' for any one character.
 #include <string>
+#include <string_view>
 
 #include "batch/definitions.h"
 #include "batch/forms.h"
@@ -9,7 +10,7 @@
 #include "scan/catalog.h"
 
 namespace {
-bool Matches(const std::string& pattern, const std::string& name) {
+bool Matches(const std::string& pattern, std::string_view name) {
     if (pattern.size() != name.size()) return false;
     for (std::size_t i = 0; i < name.size(); ++i)
         if (pattern[i] != '?' && pattern[i] != name[i]) return false;
@@ -35,7 +36,7 @@ int FindName(const BatchRequest& request) {
             line.clear();
             AppendShown(line, obj[m]->name);
             line += '\t';
-            AppendShown(line, d.name.c_str());
+            AppendShown(line, std::string(d.name).c_str());
             line += '\t';
             line += KindName(d.kind);
             line += '\n';

@@ -2,6 +2,7 @@
 // page 866 into UTF-8.
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "batch/definitions.h"
 #include "batch/forms.h"
@@ -22,17 +23,26 @@ void Escaped(unsigned char b) {
 
 // A name from the library: CP866 letters as their UTF-8, control bytes
 // escaped (they stand for themselves here, not for the screen's glyphs).
-void Cp866String(const std::string& name) {
+bool Plain(unsigned char b) {
+    return b >= 0x20 && b < 0x7F && b != '"' && b != '\\';
+}
+
+void Cp866String(std::string_view name) {
     text += '"';
-    for (const char c : name) {
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
         const auto b = static_cast<unsigned char>(c);
-        if (b == '"' || b == '\\') {
+        if (Plain(b)) {
+            // A run that needs no escape and no decoding, at once.
+            std::size_t end = i + 1;
+            while (end < name.size() && Plain(static_cast<unsigned char>(name[end]))) ++end;
+            text.append(name.data() + i, end - i);
+            i = end - 1;
+        } else if (b == '"' || b == '\\') {
             text += '\\';
             text += c;
         } else if (b < 0x20 || b == 0x7F) {
             Escaped(b);
-        } else if (b < 0x80) {
-            text += c;
         } else {
             char utf8[4];
             text.append(utf8, EncodeUtf8(kCp866ToUnicode[b], utf8));

@@ -71,7 +71,10 @@ void AppendShown(std::string& out, const char* name) {
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p != 0; ++p) {
         const unsigned char b = *p;
         if (b >= 0x20 && b < 0x7F) {
-            out += static_cast<char>(b);
+            // A run of printable ASCII at once: most names are nothing else.
+            const unsigned char* run = p;
+            while (p[1] >= 0x20 && p[1] < 0x7F) ++p;
+            out.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(p + 1 - run));
         } else if (utf8Out) {
             char buf[4];
             out.append(buf, EncodeUtf8(kCp866ToUnicode[b], buf));

@@ -24,7 +24,8 @@ std::vector<Found> DefinitionsOf(const std::string& records) {
     ModuleNames names;
     ReadDefinitions(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), names);
     std::vector<Found> found;
-    for (const Definition& d : names.definitions) found.push_back({d.name, KindName(d.kind)});
+    for (const Definition& d : names.definitions)
+        found.push_back({std::string(d.name), KindName(d.kind)});
     return found;
 }
 
@@ -112,7 +113,8 @@ TEST(ReadDefinitions, ExternalNamesWholeAndInOrder) {
                               omf::Extdef({"_b"}, 0x90, true) + omf::Modend();
     ModuleNames names;
     ReadDefinitions(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), names);
-    EXPECT_EQ(names.externals, (std::vector<std::string>{"_a", long90, "_b"}));
+    const std::vector<std::string> externals(names.externals.begin(), names.externals.end());
+    EXPECT_EQ(externals, (std::vector<std::string>{"_a", long90, "_b"}));
     EXPECT_TRUE(names.definitions.empty());
 }
 
