@@ -2,10 +2,10 @@
 // names, aliases and public COMDATs, and its external names.
 #include "batch/definitions.h"
 
-#include <cstdio>
+#include <memory>
 
 #include "scan/catalog.h"
-#include "scan/library.h"
+#include "scan/libreader.h"
 #include "scan/omf_records.h"
 
 const char* KindName(DefinitionKind kind) {
@@ -140,8 +140,9 @@ void ReadExternals(Body body, ModuleNames& names) {
     }
 }
 
-std::vector<unsigned char> moduleBytes;  // the module being read, reused
-std::vector<std::string_view> lnames;    // its LNAMES and LLNAMES, reused
+std::unique_ptr<unsigned char[]> moduleBytes;  // the module being read, reused
+std::size_t moduleCapacity = 0;
+std::vector<std::string_view> lnames;  // its LNAMES and LLNAMES, reused
 
 }  // namespace
 
@@ -191,12 +192,16 @@ void ReadDefinitions(const unsigned char* bytes, std::size_t size, ModuleNames& 
 }
 
 bool ReadModuleNames(uint16_t m, ModuleNames& names) {
+    // Through the scan's reader, which reads the file in large blocks: one
+    // system call for many modules, not two for each.
     const uint32_t start = obj[m]->offset;
-    moduleBytes.resize(ModuleEnd(m) - start);
-    const bool read =
-        std::fseek(libFile, static_cast<long>(start), SEEK_SET) == 0 &&
-        std::fread(moduleBytes.data(), 1, moduleBytes.size(), libFile) == moduleBytes.size();
-    if (!read) return false;
-    ReadDefinitions(moduleBytes.data(), moduleBytes.size(), names);
+    const std::size_t size = ModuleEnd(m) - start;
+    if (size > moduleCapacity) {
+        moduleBytes = std::make_unique<unsigned char[]>(size);
+        moduleCapacity = size;
+    }
+    LibSeek(static_cast<long>(start));
+    if (LibRead(moduleBytes.get(), size) != size) return false;
+    ReadDefinitions(moduleBytes.get(), size, names);
     return true;
 }

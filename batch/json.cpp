@@ -1,6 +1,7 @@
 // --json: the catalogue as one JSON document, its names decoded from code
 // page 866 into UTF-8.
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -23,30 +24,30 @@ void Escaped(unsigned char b) {
 
 // A name from the library: CP866 letters as their UTF-8, control bytes
 // escaped (they stand for themselves here, not for the screen's glyphs).
-bool Plain(unsigned char b) {
-    return b >= 0x20 && b < 0x7F && b != '"' && b != '\\';
+// One byte of a name in the document that is not plain ASCII: CP866 letters
+// as their UTF-8, control bytes escaped (they stand for themselves here, not
+// for the screen's glyphs). Written at `out`, which has room for 8 bytes;
+// returns the length.
+std::size_t JsonByte(unsigned char b, char* out) {
+    if (b == '"' || b == '\\') {
+        out[0] = '\\';
+        out[1] = static_cast<char>(b);
+        return 2;
+    }
+    if (b < 0x20 || b == 0x7F) return static_cast<std::size_t>(std::snprintf(out, 8, "\\u%04X", b));
+    return EncodeUtf8(kCp866ToUnicode[b], out);
 }
 
 void Cp866String(std::string_view name) {
+    const auto* p = reinterpret_cast<const unsigned char*>(name.data());
     text += '"';
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        const char c = name[i];
-        const auto b = static_cast<unsigned char>(c);
-        if (Plain(b)) {
-            // A run that needs no escape and no decoding, at once.
-            std::size_t end = i + 1;
-            while (end < name.size() && Plain(static_cast<unsigned char>(name[end]))) ++end;
-            text.append(name.data() + i, end - i);
-            i = end - 1;
-        } else if (b == '"' || b == '\\') {
-            text += '\\';
-            text += c;
-        } else if (b < 0x20 || b == 0x7F) {
-            Escaped(b);
-        } else {
-            char utf8[4];
-            text.append(utf8, EncodeUtf8(kCp866ToUnicode[b], utf8));
-        }
+    for (std::size_t i = 0; i < name.size();) {
+        const std::size_t plain = PlainRun(p + i, name.size() - i, true);
+        text.append(name.data() + i, plain);
+        i += plain;
+        if (i == name.size()) break;
+        char escape[8];
+        text.append(escape, JsonByte(p[i++], escape));
     }
     text += '"';
 }

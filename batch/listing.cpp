@@ -1,6 +1,6 @@
 // --list: the lines a report holds with every module unfolded, one a line,
 // in the output form of the program's messages.
-#include <string>
+#include <cstddef>
 
 #include "batch/forms.h"
 #include "batch/output.h"
@@ -14,14 +14,13 @@ namespace {
 constexpr uint16_t kPublicLine = 0x8000;
 constexpr uint16_t kExternLine = 0x4000;
 
-std::string line;
+char line[kShownMax * sizeof textBuf + 1];
 
 void ListEntry(LineEntry e) {
     FormatEntry(e);
-    line.clear();
-    AppendShown(line, textBuf);
-    line += '\n';
-    OutString(line);
+    char* end = ShownInto(line, textBuf);
+    *end++ = '\n';
+    OutBytes(line, static_cast<std::size_t>(end - line));
 }
 }  // namespace
 

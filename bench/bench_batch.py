@@ -10,7 +10,8 @@ librarian's listing of the same file where one is installed.
 
 Libraries: the bench's largest.lib (bench/shapes.h) and the largest real
 library of --shared-libs. Each form and its baseline alternate run by run;
-the figures are medians. Target: each form at most 1.2 times its baseline.
+the figures are medians. Target: each form's CPU time at most 1.2 times its
+baseline's (the wall times are printed beside them).
 Exits 1 when a target is missed.
 """
 import argparse
@@ -30,11 +31,16 @@ PEERS = {"wlib": lambda lib: ["wlib", "-q", "-l=" + os.devnull, lib]}
 
 
 def timed(argv, env):
-    """Seconds from spawn to exit, output to /dev/null, no terminal."""
+    """(wall seconds from spawn to exit, CPU seconds of the process), output
+    to /dev/null, no terminal. The CPU time is what the process itself cost;
+    on a loaded machine the wall time also holds the waits for a CPU."""
     t0 = time.perf_counter()
-    subprocess.run(argv, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                   stderr=subprocess.DEVNULL, start_new_session=True)
-    return time.perf_counter() - t0
+    p = subprocess.Popen(argv, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                         stderr=subprocess.DEVNULL, start_new_session=True)
+    _, _, usage = os.wait4(p.pid, 0)
+    wall = time.perf_counter() - t0
+    p.returncode = 0  # reaped here
+    return wall, usage.ru_utime + usage.ru_stime
 
 
 def first_public(quorel, library, env):
@@ -60,18 +66,20 @@ def measure(quorel, library, runs, env, missed):
         for _ in range(runs):
             baseline.append(timed(base, env))
             got.append(timed(form, env))
-        g, b = statistics.median(got), statistics.median(baseline)
-        ok = g / b <= LIMIT
-        print(f"  {label:<8} {g * 1e3:7.2f} ms, the scan alone {b * 1e3:7.2f} ms: "
-              f"{g / b:.2f} <= {LIMIT} {'ok' if ok else 'MISSED'}", flush=True)
+        gw, bw = (statistics.median(t[0] for t in ts) for ts in (got, baseline))
+        gc, bc = (statistics.median(t[1] for t in ts) for ts in (got, baseline))
+        ok = gc / bc <= LIMIT
+        print(f"  {label:<8} CPU {gc * 1e3:6.2f} ms, the scan alone {bc * 1e3:6.2f} ms: "
+              f"{gc / bc:.2f} <= {LIMIT} {'ok' if ok else 'MISSED'}; "
+              f"wall {gw * 1e3:6.2f} / {bw * 1e3:6.2f} ms = {gw / bw:.2f}", flush=True)
         if not ok:
             missed.append(f"{label} {os.path.basename(library)}")
     peers = [p for p in PEERS if shutil.which(p)]
     if not peers:
         print(f"  peer librarian: none installed (looked for {', '.join(PEERS)} on PATH)")
     for peer in peers:
-        p = statistics.median(timed(PEERS[peer](library), env) for _ in range(runs))
-        l = statistics.median(timed([quorel, "--list", library], env) for _ in range(runs))
+        p = statistics.median(timed(PEERS[peer](library), env)[1] for _ in range(runs))
+        l = statistics.median(timed([quorel, "--list", library], env)[1] for _ in range(runs))
         ok = l < p
         print(f"  {peer} listing {p * 1e3:7.2f} ms, --list {l * 1e3:7.2f} ms: "
               f"{'ok' if ok else 'MISSED'}")

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 // Unicode code point of each CP866 byte as the PC screen shows it.
 inline constexpr char32_t kCp866ToUnicode[256] = {
@@ -65,6 +66,29 @@ inline std::size_t EncodeUtf8(char32_t cp, char* out) {
     out[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
     out[2] = static_cast<char>(0x80 | (cp & 0x3F));
     return 3;
+}
+
+// How many of the `length` bytes at p stand for themselves in every output
+// form: printable ASCII (0x20 to 0x7E), and with `quoteSafe` neither '"'
+// nor '\\' (for JSON). Eight bytes are looked at together while they pass.
+inline std::size_t PlainRun(const unsigned char* p, std::size_t length, bool quoteSafe) {
+    constexpr uint64_t kOnes = 0x0101010101010101, kHighs = 0x8080808080808080;
+    // Whether a byte of v is below n (n at most 128), as a mask of high bits.
+    const auto below = [](uint64_t v, uint64_t n) { return (v - kOnes * n) & ~v & kHighs; };
+    const auto zero = [&below](uint64_t v) { return below(v, 1); };
+    std::size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        uint64_t v;  // the order of its bytes does not matter: each is tested alone
+        std::memcpy(&v, p + i, sizeof v);
+        uint64_t bad = (v & kHighs) | below(v, 0x20) | zero(v ^ (kOnes * 0x7F));
+        if (quoteSafe) bad |= zero(v ^ (kOnes * '"')) | zero(v ^ (kOnes * '\\'));
+        if (bad != 0) break;
+    }
+    for (; i < length; ++i) {
+        const unsigned char b = p[i];
+        if (b < 0x20 || b >= 0x7F || (quoteSafe && (b == '"' || b == '\\'))) break;
+    }
+    return i;
 }
 
 // A text written in the source as UTF-8 and kept in the program as CP866

@@ -1,5 +1,6 @@
 #include "pc/conout.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -50,6 +51,33 @@ void PutCp866(const char* text, bool keepLayout) {
     }
 }
 
+// Each byte's shown form, for the form chosen: built when the form changes.
+struct ShownByte {
+    char bytes[4];
+    uint8_t length;
+};
+ShownByte shownTable[256];
+int shownTableFor = -1;  // the form the table holds: 0 CP866, 1 UTF-8, -1 none yet
+
+const ShownByte* ShownTable() {
+    if (shownTableFor == (utf8Out ? 1 : 0)) return shownTable;
+    for (int b = 0; b < 256; ++b) {
+        ShownByte& shown = shownTable[b];
+        const auto byte = static_cast<unsigned char>(b);
+        if (byte >= 0x20 && byte < 0x7F) {
+            shown.bytes[0] = static_cast<char>(byte);
+            shown.length = 1;
+        } else if (utf8Out) {
+            shown.length = static_cast<uint8_t>(EncodeUtf8(kCp866ToUnicode[byte], shown.bytes));
+        } else {
+            shown.bytes[0] = IsControl(byte) ? '?' : static_cast<char>(byte);
+            shown.length = 1;
+        }
+    }
+    shownTableFor = utf8Out ? 1 : 0;
+    return shownTable;
+}
+
 // The UTF-8 form of U+0080 to U+009F: 0xC2 and a second byte 0x80 to 0x9F.
 bool IsC1InUtf8(const unsigned char* p) {
     return p[0] == 0xC2 && p[1] >= 0x80 && p[1] <= 0x9F;
@@ -67,20 +95,33 @@ void ConsoleToStream(FILE* stream, const char* prefix) {
     atLineStart = true;
 }
 
+char* ShownInto(char* out, const char* name, std::size_t length) {
+    const ShownByte* table = ShownTable();
+    const auto* p = reinterpret_cast<const unsigned char*>(name);
+    for (std::size_t i = 0; i < length;) {
+        const std::size_t plain = PlainRun(p + i, length - i, false);
+        std::memcpy(out, p + i, plain);
+        out += plain;
+        i += plain;
+        if (i == length) break;
+        const ShownByte& shown = table[p[i++]];
+        std::memcpy(out, shown.bytes, sizeof shown.bytes);
+        out += shown.length;
+    }
+    return out;
+}
+
+char* ShownInto(char* out, const char* name) {
+    return ShownInto(out, name, std::strlen(name));
+}
+
 void AppendShown(std::string& out, const char* name) {
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p != 0; ++p) {
-        const unsigned char b = *p;
-        if (b >= 0x20 && b < 0x7F) {
-            // A run of printable ASCII at once: most names are nothing else.
-            const unsigned char* run = p;
-            while (p[1] >= 0x20 && p[1] < 0x7F) ++p;
-            out.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(p + 1 - run));
-        } else if (utf8Out) {
-            char buf[4];
-            out.append(buf, EncodeUtf8(kCp866ToUnicode[b], buf));
-        } else {
-            out += IsControl(b) ? '?' : static_cast<char>(b);
-        }
+    constexpr std::size_t kPiece = 64;
+    char buf[kShownMax * kPiece];
+    const std::size_t length = std::strlen(name);
+    for (std::size_t at = 0; at < length; at += kPiece) {
+        const std::size_t piece = std::min(kPiece, length - at);
+        out.append(buf, static_cast<std::size_t>(ShownInto(buf, name + at, piece) - buf));
     }
 }
 

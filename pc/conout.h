@@ -3,6 +3,7 @@
 // UTF-8, otherwise as their CP866 bytes.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 
@@ -29,6 +30,11 @@ void ConPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void ConName(const char* name);
 // Appends `name` to `out` in the form ConName writes it.
 void AppendShown(std::string& out, const char* name);
+// The same into a buffer with room for kShownMax bytes a byte of `name`;
+// returns the end of what it wrote.
+inline constexpr std::size_t kShownMax = 4;
+char* ShownInto(char* out, const char* name);
+char* ShownInto(char* out, const char* name, std::size_t length);
 // The CP866 bytes of a text typed on the command line in the output form:
 // UTF-8 read back through the PC glyphs, or the bytes as they are. False when
 // a character has no byte in the code page (or the UTF-8 is broken).
