@@ -130,14 +130,15 @@ TEST(BatchForms, TheCataloguesLimitsBindWithoutAQuestion) {
         {{"--find", "_p1", tooManyPublics}, "quorel: OBJ contain more than 1024 PUBLIC's\n"},
         {{"--json", tooManyModules}, "quorel: Too more .obj in this library.\n"},
     };
+    // An answer waits on standard input; no run asks for it.
+    FeedStdin("i\n");
     for (const Case& c : cases) {
-        // An answer waiting on standard input is not asked for.
-        FeedStdin("i\n");
         const BatchRun r = RunForm(c.args);
         EXPECT_EQ(r.exitCode, 2) << c.args[0];
         EXPECT_EQ(r.err, c.err);
         EXPECT_EQ(r.out, "");
     }
+    EXPECT_EQ(std::fgetc(stdin), 'i');
 }
 
 // A plain object file with every kind of definition.
