@@ -22,8 +22,6 @@ void Escaped(unsigned char b) {
     text += escape;
 }
 
-// A name from the library: CP866 letters as their UTF-8, control bytes
-// escaped (they stand for themselves here, not for the screen's glyphs).
 // One byte of a name in the document that is not plain ASCII: CP866 letters
 // as their UTF-8, control bytes escaped (they stand for themselves here, not
 // for the screen's glyphs). Written at `out`, which has room for 8 bytes;
@@ -38,18 +36,53 @@ std::size_t JsonByte(unsigned char b, char* out) {
     return EncodeUtf8(kCp866ToUnicode[b], out);
 }
 
-void Cp866String(std::string_view name) {
+// A name from the library as a JSON string at w, which has room for
+// kNameRoom bytes; returns the end of what was written.
+constexpr std::size_t kNameRoom = 255 * 6 + 8;  // 6 bytes a byte at most, quotes, a final zero
+char* Cp866Into(char* w, std::string_view name) {
     const auto* p = reinterpret_cast<const unsigned char*>(name.data());
-    text += '"';
+    *w++ = '"';
     for (std::size_t i = 0; i < name.size();) {
         const std::size_t plain = PlainRun(p + i, name.size() - i, true);
-        text.append(name.data() + i, plain);
+        std::memcpy(w, p + i, plain);
+        w += plain;
         i += plain;
-        if (i == name.size()) break;
-        char escape[8];
-        text.append(escape, JsonByte(p[i++], escape));
+        if (i < name.size()) w += JsonByte(p[i++], w);
     }
-    text += '"';
+    *w++ = '"';
+    return w;
+}
+
+// Literal pieces of the document, copied without their final zero.
+template <std::size_t N>
+char* Put(char* w, const char (&piece)[N]) {
+    std::memcpy(w, piece, N - 1);
+    return w + N - 1;
+}
+
+void Cp866String(std::string_view name) {
+    char buf[kNameRoom];
+    text.append(buf, static_cast<std::size_t>(Cp866Into(buf, name) - buf));
+}
+
+// One entry of a module's publics: {"name": ..., "kind": ...}, with its comma.
+void PublicEntry(const Definition& d, bool first) {
+    char buf[kNameRoom + 40];
+    char* w = first ? Put(buf, "{\"name\": ") : Put(buf, ", {\"name\": ");
+    w = Cp866Into(w, d.name);
+    w = Put(w, ", \"kind\": \"");
+    const char* kind = KindName(d.kind);
+    const std::size_t length = std::strlen(kind);
+    std::memcpy(w, kind, length);
+    w = Put(w + length, "\"}");
+    text.append(buf, static_cast<std::size_t>(w - buf));
+}
+
+void ExternalEntry(std::string_view name, bool first) {
+    char buf[kNameRoom + 4];
+    char* w = first ? buf : Put(buf, ", ");
+    w = Cp866Into(w, name);
+    text.append(buf, static_cast<std::size_t>(w - buf));
 }
 
 // The length of the UTF-8 sequence at p (up to end) when it is one, else 0.
@@ -122,18 +155,11 @@ int WriteJson(const BatchRequest& request, uint32_t pageSize) {
         text += ", ";
         Number("size", ModuleEnd(m) - obj[m]->offset);
         text += ", \"publics\": [";
-        for (std::size_t i = 0; i < names.definitions.size(); ++i) {
-            text += i == 0 ? "{\"name\": " : ", {\"name\": ";
-            Cp866String(names.definitions[i].name);
-            text += ", \"kind\": \"";
-            text += KindName(names.definitions[i].kind);
-            text += "\"}";
-        }
+        for (std::size_t i = 0; i < names.definitions.size(); ++i)
+            PublicEntry(names.definitions[i], i == 0);
         text += "], \"externals\": [";
-        for (std::size_t i = 0; i < names.externals.size(); ++i) {
-            if (i != 0) text += ", ";
-            Cp866String(names.externals[i]);
-        }
+        for (std::size_t i = 0; i < names.externals.size(); ++i)
+            ExternalEntry(names.externals[i], i == 0);
         text += "]}";
         OutString(text);
         text.clear();

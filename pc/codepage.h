@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 // Unicode code point of each CP866 byte as the PC screen shows it.
 inline constexpr char32_t kCp866ToUnicode[256] = {
     0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,  // 00
@@ -70,20 +74,24 @@ inline std::size_t EncodeUtf8(char32_t cp, char* out) {
 
 // How many of the `length` bytes at p stand for themselves in every output
 // form: printable ASCII (0x20 to 0x7E), and with `quoteSafe` neither '"'
-// nor '\\' (for JSON). Eight bytes are looked at together while they pass.
+// nor '\\' (for JSON). Sixteen bytes are looked at together while they pass
+// (with SSE2, which every x86-64 has), else one at a time.
 inline std::size_t PlainRun(const unsigned char* p, std::size_t length, bool quoteSafe) {
-    constexpr uint64_t kOnes = 0x0101010101010101, kHighs = 0x8080808080808080;
-    // Whether a byte of v is below n (n at most 128), as a mask of high bits.
-    const auto below = [](uint64_t v, uint64_t n) { return (v - kOnes * n) & ~v & kHighs; };
-    const auto zero = [&below](uint64_t v) { return below(v, 1); };
     std::size_t i = 0;
-    for (; i + 8 <= length; i += 8) {
-        uint64_t v;  // the order of its bytes does not matter: each is tested alone
-        std::memcpy(&v, p + i, sizeof v);
-        uint64_t bad = (v & kHighs) | below(v, 0x20) | zero(v ^ (kOnes * 0x7F));
-        if (quoteSafe) bad |= zero(v ^ (kOnes * '"')) | zero(v ^ (kOnes * '\\'));
-        if (bad != 0) break;
+#ifdef __SSE2__
+    const __m128i blankLess = _mm_set1_epi8(0x1F), del = _mm_set1_epi8(0x7F);
+    const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\');
+    for (; i + 16 <= length; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        // Signed compares: the bytes from 0x80 up are below 0x20 here.
+        __m128i good = _mm_and_si128(_mm_cmpgt_epi8(v, blankLess), _mm_cmplt_epi8(v, del));
+        if (quoteSafe)
+            good = _mm_andnot_si128(
+                _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)), good);
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(good));
+        if (mask != 0xFFFF) return i + static_cast<std::size_t>(__builtin_ctz(~mask));
     }
+#endif
     for (; i < length; ++i) {
         const unsigned char b = p[i];
         if (b < 0x20 || b >= 0x7F || (quoteSafe && (b == '"' || b == '\\'))) break;
