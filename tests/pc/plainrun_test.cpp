@@ -9,7 +9,7 @@
 
 namespace {
 
-std::size_t Run(const std::string& s, bool quoteSafe) {
+std::size_t PlainLength(const std::string& s, bool quoteSafe) {
     return PlainRun(reinterpret_cast<const unsigned char*>(s.data()), s.size(), quoteSafe);
 }
 
@@ -25,8 +25,8 @@ TEST(PlainRun, EndsAtTheFirstByteThatIsNotPlain) {
             for (const Stop& stop : stops) {
                 std::string s(length, 'a');
                 s[at] = stop.byte;
-                EXPECT_EQ(Run(s, true), at) << length << " " << at << " " << int(stop.byte);
-                EXPECT_EQ(Run(s, false), stop.plainOutsideJson ? length : at)
+                EXPECT_EQ(PlainLength(s, true), at) << length << " " << at << " " << int(stop.byte);
+                EXPECT_EQ(PlainLength(s, false), stop.plainOutsideJson ? length : at)
                     << length << " " << at << " " << int(stop.byte);
             }
         }
@@ -37,8 +37,8 @@ TEST(PlainRun, EveryPrintableByteIsPlain) {
     std::string all;
     for (int b = 0x20; b < 0x7F; ++b)
         if (b != '"' && b != '\\') all += static_cast<char>(b);
-    EXPECT_EQ(Run(all, true), all.size());
-    EXPECT_EQ(Run("", true), 0u);
+    EXPECT_EQ(PlainLength(all, true), all.size());
+    EXPECT_EQ(PlainLength("", true), 0u);
 }
 
 }  // namespace
