@@ -2,6 +2,7 @@
 // names, aliases and public COMDATs, and its external names.
 #include "batch/definitions.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "scan/catalog.h"
@@ -155,8 +156,9 @@ void ReadDefinitions(const unsigned char* bytes, std::size_t size, ModuleNames& 
         const std::size_t length = bytes[pos + 1] | (bytes[pos + 2] << 8);
         const std::size_t next = pos + 3 + length;
         // The body up to its checksum, or up to the end of what there is.
-        const unsigned char* end = bytes + (next <= size ? next : size + 1) - 1;
-        const Body body{bytes + pos + 3, end < bytes + pos + 3 ? bytes + pos + 3 : end};
+        const std::size_t bodyAt = pos + 3;
+        const std::size_t endAt = std::max(bodyAt, next <= size ? next - 1 : size);
+        const Body body{bytes + bodyAt, bytes + endAt};
         switch (type) {
             case omf::kPubdef:
                 ReadPublics(body, 2, names);
