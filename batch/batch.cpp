@@ -41,8 +41,9 @@ private:
     Machine& host_;
 };
 
-// The batch machine and the message stream for the time of one run, also
-// when the run ends by an exit that unwinds (the scripted machine's).
+// The batch machine, the message stream, the module table and the library
+// for the time of one run, also when the run ends by an exit that unwinds
+// (the scripted machine's).
 class BatchSetting {
 public:
     BatchSetting() : machine_(host_) {
@@ -50,7 +51,13 @@ public:
         ConsoleToStream(stderr, kBatchMessagePrefix);
         ConsoleRawBytes();
     }
+    // The module table released and the library closed, as quitting the
+    // viewer does; the catalogue's blocks stay, as they always do.
     ~BatchSetting() {
+        FarFree(obj);
+        obj = nullptr;
+        if (libFile != nullptr) std::fclose(libFile);
+        libFile = nullptr;
         ConsoleToStream(stdout, "");
         SetMachine(&host_);
     }
