@@ -1,10 +1,10 @@
 // The program's entry point: the terminal answers the PC services.
 #include "app/startup.h"
 #include "pc/conout.h"
-#include "pc/terminal.h"
+#include "pc/host.h"
 
 int main(int argc, char** argv) {
     ConsoleInit();
-    SetMachine(&TerminalMachine());
+    SetMachine(&HostMachine());
     StartUp(argc, argv);
 }

@@ -14,8 +14,8 @@
 
 #include "pc/codepage.h"
 #include "pc/consolein.h"
+#include "pc/host.h"
 #include "pc/keystreak.h"
-#include "pc/terminal.h"
 #include "pc/win32/clock.h"
 
 namespace {
@@ -413,7 +413,7 @@ uint32_t Console::HeapFree() {
 }
 }  // namespace
 
-Machine& TerminalMachine() {
+Machine& HostMachine() {
     static Console machine;
     return machine;
 }

@@ -1,6 +1,8 @@
 // The X server asked on a thread of its own, against a fake server that can
 // be made to stop answering: the program's calls never wait for it, a late
 // answer counts as nothing held, and the answers come back with the server.
+#include "pc/posix/xwatch.h"
+
 #include <gtest/gtest.h>
 #include <poll.h>
 
@@ -9,8 +11,6 @@
 #include <memory>
 #include <mutex>
 #include <thread>
-
-#include "pc/term/xwatch.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Terminal device handling with termios.
-#include "pc/term/tty.h"
+#include "pc/posix/tty.h"
 
 #include <fcntl.h>
 #include <sys/ioctl.h>

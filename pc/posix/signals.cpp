@@ -1,7 +1,7 @@
 // The handlers use only async-signal-safe calls: write, tcsetattr, unlink,
 // sigaction, sigprocmask and raise. The reset bytes are copied into a static buffer with
 // the handled signals blocked, so a handler never sees half an update.
-#include "pc/term/signals.h"
+#include "pc/posix/signals.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "pc/term/xmodifiers.h"
+#include "pc/posix/xmodifiers.h"
 
 inline constexpr const char* kXLibraryName = "libX11.so.6";
 // Set to anything but the empty string, it keeps the program off X.

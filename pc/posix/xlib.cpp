@@ -2,7 +2,7 @@
 // of the Xlib manual (a Display is only ever passed through), and found with
 // dlsym. Xlib's default handlers print and end the process on a protocol
 // error and on a lost connection; ours note it, and the calls return.
-#include "pc/term/xlib.h"
+#include "pc/posix/xlib.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>

@@ -1,6 +1,8 @@
 // Signals that end the program while it writes a file: the new file beside
 // the target goes with the program, and the target is what it was before
 // the signal (the old file, or the new one once it was put in place).
+#include "pc/posix/signals.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -12,7 +14,6 @@
 #include <string>
 
 #include "pc/outfile.h"
-#include "pc/term/signals.h"
 #include "tests/support/run.h"
 
 namespace fs = std::filesystem;

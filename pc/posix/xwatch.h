@@ -13,7 +13,7 @@
 #include <functional>
 #include <memory>
 
-#include "pc/term/xmodifiers.h"
+#include "pc/posix/xmodifiers.h"
 
 class XModifierWatch {
 public:

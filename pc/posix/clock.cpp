@@ -1,7 +1,7 @@
 // Local time from one reading of the real-time clock; the tick count is
 // derived from the milliseconds since local midnight, so it rises steadily
 // through the day and returns to 0 at midnight.
-#include "pc/term/clock.h"
+#include "pc/posix/clock.h"
 
 #include <ctime>
 

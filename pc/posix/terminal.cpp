@@ -2,8 +2,6 @@
 // drawing and given back at the end; video memory reaches it as frames, sent
 // whenever the program looks for input; the input bytes are decoded into
 // BIOS keys, shift flags and mouse samples.
-#include "pc/terminal.h"
-
 #include <linux/tiocl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -18,15 +16,16 @@
 #include <cstring>
 #include <string>
 
+#include "pc/host.h"
 #include "pc/keystreak.h"
-#include "pc/term/clock.h"
+#include "pc/posix/clock.h"
+#include "pc/posix/signals.h"
+#include "pc/posix/tty.h"
+#include "pc/posix/xlib.h"
+#include "pc/posix/xwatch.h"
 #include "pc/term/decoder.h"
 #include "pc/term/mousefeed.h"
 #include "pc/term/renderer.h"
-#include "pc/term/signals.h"
-#include "pc/term/tty.h"
-#include "pc/term/xlib.h"
-#include "pc/term/xwatch.h"
 
 namespace {
 constexpr uint32_t kIdleCapMs = 50;       // longest sleep of a poll while idle
@@ -464,7 +463,7 @@ uint32_t Terminal::HeapFree() {
 }
 }  // namespace
 
-Machine& TerminalMachine() {
+Machine& HostMachine() {
     static Terminal machine;
     return machine;
 }

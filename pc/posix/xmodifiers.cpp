@@ -1,4 +1,4 @@
-#include "pc/term/xmodifiers.h"
+#include "pc/posix/xmodifiers.h"
 
 #include <utility>
 

@@ -2,6 +2,8 @@
 // bits, the focus in and out of the terminal's window, how often the server
 // is asked, and a connection lost under the source. Then the real library:
 // no server, and a server of the test's own that refuses or never answers.
+#include "pc/posix/xmodifiers.h"
+
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -20,8 +22,7 @@
 #include <set>
 #include <thread>
 
-#include "pc/term/xlib.h"
-#include "pc/term/xmodifiers.h"
+#include "pc/posix/xlib.h"
 #include "tests/support/run.h"
 
 namespace {

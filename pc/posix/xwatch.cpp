@@ -1,4 +1,4 @@
-#include "pc/term/xwatch.h"
+#include "pc/posix/xwatch.h"
 
 #include <fcntl.h>
 #include <signal.h>
