@@ -1,5 +1,7 @@
 #include "app/reset.h"
 
+#include <cstdio>
+
 #include "input/background.h"
 #include "input/mouse.h"
 #include "input/waitevent.h"
@@ -27,5 +29,6 @@ void ResetProgramState() {
     ResetViewer();
     ResetSearch();
     ConsoleSetUtf8(false);
+    ConsoleToStream(stdout, "");
     ResetScreenTaken();
 }

@@ -3,10 +3,10 @@
 // line list and viewer in turn.
 #include "app/startup.h"
 
-#include <sys/stat.h>
-
 #include <cstring>
 
+#include "app/batchline.h"
+#include "batch/batch.h"
 #include "input/mouse.h"
 #include "lines/linelist.h"
 #include "pc/codepage.h"
@@ -21,9 +21,29 @@
 
 namespace {
 constexpr char kBuildDate[] = "Jan 04 1998";
-constexpr uint32_t kObjLimit = 16000;
 // The second word is spelt with a Latin p, as the program always had it.
 constexpr Cp866 kNotOpened(u8"Не откpыт входной файл ");
+
+// The batch forms, which --help adds to the usage text.
+constexpr char kBatchUsage[] =
+    "\nWithout a screen, for scripts (options before the library; exit 0 done,\n"
+    "1 not found, 2 error; messages on standard error):\n"
+    "\tquorel --list [--externs] [--sizes] Infile.lib\n"
+    "\tquorel --find NAME Infile.lib\n"
+    "\tquorel --json Infile.lib\n"
+    "\tquorel --extract MODULE [--output FILE] [--force] Infile.lib\n"
+    "\n\t--list     every module's line and its public names, as a report\n"
+    "\t--externs  with --list: external names in place of public names\n"
+    "\t--sizes    with --list: each module line with its size\n"
+    "\t--find     the modules that define NAME (? any one character):\n"
+    "\t           module, symbol and public, communal, alias or comdat\n"
+    "\t--json     the modules with their offsets, sizes and names as JSON\n"
+    "\t--extract  the module copied out as F4 does it (--force replaces a file)\n"
+    "\nExamples: which module defines _printf; that module copied out; the JSON read:\n"
+    "\t$ quorel --find _printf clib.lib\n"
+    "\t$ quorel --extract PRINTF.C --output printf.obj clib.lib\n"
+    "\t$ quorel --json clib.lib | python3 -c 'import json, sys; \\\n"
+    "\t  print([m[\"name\"] for m in json.load(sys.stdin)[\"modules\"]])'\n";
 
 // The usage text, shown when no library was named and by --help.
 void PrintUsage() {
@@ -48,12 +68,26 @@ constexpr char kVersionTail[] =
     "This is free software: you are free to change and redistribute it.\n"
     "There is NO WARRANTY, to the extent permitted by law.\n";
 
-// The two arguments every command-line tool answers; any other first
-// argument names the library (one called --help is reached as ./--help).
-void AnswerToolQuestions(const char* first) {
+// A batch form: its options read, then the form run; its messages all go to
+// standard error.
+[[noreturn]] void RunBatchLine(int argc, char** argv) {
+    ConsoleToStream(stderr, kBatchMessagePrefix);
+    BatchRequest request;
+    const bool read = ReadBatchLine(argc, argv, request);
+    ConsoleToStream(stdout, "");
+    ProgramExit(read ? RunBatch(request) : kBatchFailed);
+}
+
+// The two arguments every command-line tool answers, and the batch forms'
+// options; any other first argument names the library (one called --help or
+// --list is reached as ./--help or ./--list).
+void AnswerToolQuestions(int argc, char** argv) {
+    const char* first = argv[1];
+    if (IsBatchOption(first)) RunBatchLine(argc, argv);
     if (std::strcmp(first, "--help") == 0) {
         PrintUsage();
         ConPrintf("%s", kHelpTail);
+        ConText(kBatchUsage);
         ProgramExit(0);
     }
     if (std::strcmp(first, "--version") == 0) {
@@ -68,21 +102,13 @@ void ReadOptions(const char* letters) {
         if (*p == 'D' || *p == 'd') debugTrace = 1;
     }
 }
-
-// A stream that cannot seek (a terminal, a pipe) cannot be measured either.
-bool Seekable(FILE* stream) {
-    return std::fseek(stream, 0, SEEK_END) == 0 && std::ftell(stream) >= 0 &&
-           std::fseek(stream, 0, SEEK_SET) == 0;
-}
 }  // namespace
 
 void OpenLibrary(const char* path) {
     libFile = OpenForReading(path);
     // A directory opens as a stream here, but it is no file to read: DOS
     // refuses it, and so do we.
-    struct stat info;
-    if (libFile != nullptr &&
-        (fstat(fileno(libFile), &info) != 0 || S_ISDIR(info.st_mode) || !Seekable(libFile))) {
+    if (libFile != nullptr && !Measurable(libFile)) {
         std::fclose(libFile);
         libFile = nullptr;
     }
@@ -118,15 +144,12 @@ void StartUp(int argc, char** argv) {
         PrintUsage();
         ProgramExit(1);
     }
-    AnswerToolQuestions(argv[1]);
+    AnswerToolQuestions(argc, argv);
     if (argc > 2) ReadOptions(argv[2]);
     libPath = argv[1];
     OpenLibrary(libPath);
     libLength = FileLength(libFile);
-    objMax = libLength / 12;
-    if (objMax > kObjLimit) objMax = kObjLimit;
-    obj = static_cast<OBJ**>(FarMalloc(objMax * static_cast<uint32_t>(sizeof(OBJ*))));
-    if (obj == nullptr) {
+    if (!AllocModuleTable()) {
         ConText("No memory for (OBJ *)obj\n");
         std::fclose(libFile);
         libFile = nullptr;

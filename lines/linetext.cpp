@@ -1,6 +1,7 @@
 // The text of one line of the list, and its painting on a row of the window.
 #include "lines/linetext.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -32,8 +33,9 @@ constexpr uint16_t kDetailWidth = 32;  // the name column of the detail form
 // Copies text into textBuf from position at, keeping room for the final zero;
 // returns the position after it.
 size_t Put(size_t at, const char* text) {
-    while (*text != 0 && at + 1 < sizeof textBuf) textBuf[at++] = *text++;
-    return at;
+    const size_t length = std::min(std::strlen(text), sizeof textBuf - 1 - at);
+    std::memcpy(textBuf + at, text, length);
+    return at + length;
 }
 
 // A public name without its class prefix "@class@", unless classes are shown.
@@ -52,7 +54,10 @@ uint16_t ModuleSize(uint16_t m) {
 }  // namespace
 
 void FormatLine(uint32_t n) {
-    const LineEntry e = LineList[n - 1];
+    FormatEntry(LineList[n - 1]);
+}
+
+void FormatEntry(LineEntry e) {
     const OBJ& o = *obj[e.module];
     const uint16_t i = e.code & 0x0FFF;
     size_t at = 0;

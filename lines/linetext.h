@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "lines/linelist.h"
+
 extern uint8_t paintRow;    // the row PaintLine paints on
 extern uint8_t showDetail;  // module lines carry the module's size
 extern uint16_t showClass;  // public names keep their class prefix
@@ -11,4 +13,7 @@ extern uint16_t showClass;  // public names keep their class prefix
 void ResetLineText();
 
 void FormatLine(uint32_t n);
+// The text of one entry, wherever it stands: what FormatLine gives for a
+// line that holds it.
+void FormatEntry(LineEntry e);
 void PaintLine();

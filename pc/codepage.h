@@ -4,6 +4,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 // Unicode code point of each CP866 byte as the PC screen shows it.
 inline constexpr char32_t kCp866ToUnicode[256] = {
@@ -65,6 +70,33 @@ inline std::size_t EncodeUtf8(char32_t cp, char* out) {
     out[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
     out[2] = static_cast<char>(0x80 | (cp & 0x3F));
     return 3;
+}
+
+// How many of the `length` bytes at p stand for themselves in every output
+// form: printable ASCII (0x20 to 0x7E), and with `quoteSafe` neither '"'
+// nor '\\' (for JSON). Sixteen bytes are looked at together while they pass
+// (with SSE2, which every x86-64 has), else one at a time.
+inline std::size_t PlainRun(const unsigned char* p, std::size_t length, bool quoteSafe) {
+    std::size_t i = 0;
+#ifdef __SSE2__
+    const __m128i blankLess = _mm_set1_epi8(0x1F), del = _mm_set1_epi8(0x7F);
+    const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\');
+    for (; i + 16 <= length; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        // Signed compares: the bytes from 0x80 up are below 0x20 here.
+        __m128i good = _mm_and_si128(_mm_cmpgt_epi8(v, blankLess), _mm_cmplt_epi8(v, del));
+        if (quoteSafe)
+            good = _mm_andnot_si128(
+                _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)), good);
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(good));
+        if (mask != 0xFFFF) return i + static_cast<std::size_t>(__builtin_ctz(~mask));
+    }
+#endif
+    for (; i < length; ++i) {
+        const unsigned char b = p[i];
+        if (b < 0x20 || b >= 0x7F || (quoteSafe && (b == '"' || b == '\\'))) break;
+    }
+    return i;
 }
 
 // A text written in the source as UTF-8 and kept in the program as CP866

@@ -1,13 +1,29 @@
 #include "pc/conout.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "pc/codepage.h"
 
 namespace {
 bool utf8Out = false;
+FILE* conStream = stdout;
+const char* linePrefix = "";
+bool atLineStart = true;
+
+// Every byte of the texts goes out here, each line begun by the prefix.
+void Emit(unsigned char b) {
+    if (atLineStart && *linePrefix != 0) std::fputs(linePrefix, conStream);
+    std::fputc(b, conStream);
+    atLineStart = b == '\n';
+}
+
+void EmitBytes(const char* bytes, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) Emit(static_cast<unsigned char>(bytes[i]));
+}
 
 bool IsControl(unsigned char b) {
     return b < 0x20 || b == 0x7F;
@@ -18,9 +34,9 @@ bool IsControl(unsigned char b) {
 void PutGlyph(unsigned char b) {
     if (utf8Out) {
         char buf[4];
-        std::fwrite(buf, 1, EncodeUtf8(kCp866ToUnicode[b], buf), stdout);
+        EmitBytes(buf, EncodeUtf8(kCp866ToUnicode[b], buf));
     } else {
-        std::fputc(IsControl(b) ? '?' : b, stdout);
+        Emit(IsControl(b) ? '?' : b);
     }
 }
 
@@ -29,10 +45,37 @@ void PutCp866(const char* text, bool keepLayout) {
         const unsigned char b = *p;
         const bool layout = b == '\n' || b == '\t' || b == '\r';
         if ((b >= 0x20 && b < 0x7F) || (keepLayout && layout))
-            std::fputc(b, stdout);
+            Emit(b);
         else
             PutGlyph(b);
     }
+}
+
+// Each byte's shown form, for the form chosen: built when the form changes.
+struct ShownByte {
+    char bytes[4];
+    uint8_t length;
+};
+ShownByte shownTable[256];
+int shownTableFor = -1;  // the form the table holds: 0 CP866, 1 UTF-8, -1 none yet
+
+const ShownByte* ShownTable() {
+    if (shownTableFor == (utf8Out ? 1 : 0)) return shownTable;
+    for (int b = 0; b < 256; ++b) {
+        ShownByte& shown = shownTable[b];
+        const auto byte = static_cast<unsigned char>(b);
+        if (byte >= 0x20 && byte < 0x7F) {
+            shown.bytes[0] = static_cast<char>(byte);
+            shown.length = 1;
+        } else if (utf8Out) {
+            shown.length = static_cast<uint8_t>(EncodeUtf8(kCp866ToUnicode[byte], shown.bytes));
+        } else {
+            shown.bytes[0] = IsControl(byte) ? '?' : static_cast<char>(byte);
+            shown.length = 1;
+        }
+    }
+    shownTableFor = utf8Out ? 1 : 0;
+    return shownTable;
 }
 
 // The UTF-8 form of U+0080 to U+009F: 0xC2 and a second byte 0x80 to 0x9F.
@@ -43,6 +86,43 @@ bool IsC1InUtf8(const unsigned char* p) {
 
 void ConsoleSetUtf8(bool utf8) {
     utf8Out = utf8;
+}
+
+void ConsoleToStream(FILE* stream, const char* prefix) {
+    std::fflush(conStream);
+    conStream = stream;
+    linePrefix = prefix;
+    atLineStart = true;
+}
+
+char* ShownInto(char* out, const char* name, std::size_t length) {
+    const ShownByte* table = ShownTable();
+    const auto* p = reinterpret_cast<const unsigned char*>(name);
+    for (std::size_t i = 0; i < length;) {
+        const std::size_t plain = PlainRun(p + i, length - i, false);
+        std::memcpy(out, p + i, plain);
+        out += plain;
+        i += plain;
+        if (i == length) break;
+        const ShownByte& shown = table[p[i++]];
+        std::memcpy(out, shown.bytes, sizeof shown.bytes);
+        out += shown.length;
+    }
+    return out;
+}
+
+char* ShownInto(char* out, const char* name) {
+    return ShownInto(out, name, std::strlen(name));
+}
+
+void AppendShown(std::string& out, const char* name) {
+    constexpr std::size_t kPiece = 64;
+    char buf[kShownMax * kPiece];
+    const std::size_t length = std::strlen(name);
+    for (std::size_t at = 0; at < length; at += kPiece) {
+        const std::size_t piece = std::min(kPiece, length - at);
+        out.append(buf, static_cast<std::size_t>(ShownInto(buf, name + at, piece) - buf));
+    }
 }
 
 void ConText(const char* text) {
@@ -71,7 +151,36 @@ void ConPath(const char* path) {
             PutGlyph(p[1]);
             ++p;
         } else {
-            std::fputc(*p, stdout);
+            Emit(*p);
         }
     }
+}
+
+bool TypedToCp866(const char* typed, std::string& out) {
+    out.clear();
+    if (!utf8Out) {
+        out = typed;
+        return true;
+    }
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(typed); *p != 0;) {
+        char32_t cp = *p;
+        int extra = 0;
+        if (cp >= 0xF0)
+            cp &= 0x07, extra = 3;
+        else if (cp >= 0xE0)
+            cp &= 0x0F, extra = 2;
+        else if (cp >= 0xC0)
+            cp &= 0x1F, extra = 1;
+        else if (cp >= 0x80)
+            return false;  // a continuation byte with no lead
+        ++p;
+        for (; extra > 0; --extra, ++p) {
+            if ((*p & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (*p & 0x3F);
+        }
+        const int byte = UnicodeToCp866(cp);
+        if (byte < 0) return false;
+        out += static_cast<char>(byte);
+    }
+    return true;
 }

@@ -3,6 +3,10 @@
 // UTF-8, otherwise as their CP866 bytes.
 #pragma once
 
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
 // Chooses the output form once. On POSIX from the locale (LC_CTYPE from the
 // environment); a locale that is named but not installed still counts as
 // UTF-8 when its name says so. On Windows from the console output code page.
@@ -11,6 +15,13 @@
 void ConsoleInit();
 // Forces the output form, for tests: UTF-8 or the CP866 bytes.
 void ConsoleSetUtf8(bool utf8);
+// Where the texts go: standard output, as the program always had them, or
+// (for the forms whose standard output is their result) standard error,
+// every line begun by `prefix`.
+void ConsoleToStream(FILE* stream, const char* prefix);
+// Standard output taken as bytes, with no line-end translation: a no-op on
+// POSIX, binary mode on Windows. For output that scripts read.
+void ConsoleRawBytes();
 
 // The program's own CP866 text; tab, line feed and carriage return stay.
 void ConText(const char* text);
@@ -19,6 +30,17 @@ void ConPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Bytes taken from a library: control bytes never reach the terminal raw; they
 // become their PC glyphs in UTF-8, '?' otherwise.
 void ConName(const char* name);
+// Appends `name` to `out` in the form ConName writes it.
+void AppendShown(std::string& out, const char* name);
+// The same into a buffer with room for kShownMax bytes a byte of `name`;
+// returns the end of what it wrote.
+inline constexpr std::size_t kShownMax = 4;
+char* ShownInto(char* out, const char* name);
+char* ShownInto(char* out, const char* name, std::size_t length);
+// The CP866 bytes of a text typed on the command line in the output form:
+// UTF-8 read back through the PC glyphs, or the bytes as they are. False when
+// a character has no byte in the code page (or the UTF-8 is broken).
+bool TypedToCp866(const char* typed, std::string& out);
 // A path as typed on the command line: its bytes as given, in the user's
 // own character set, but for the control bytes (and, in UTF-8, the C1
 // control characters), which are shown as ConName shows them.

@@ -12,3 +12,8 @@
 // A binary stream to read `path` with; nullptr when it cannot be opened or
 // is a FIFO or a socket.
 FILE* OpenForReading(const char* path);
+
+// Whether an open stream is a file that can be read and measured: not a
+// directory (which some hosts open as a stream), and seekable (a terminal or
+// a pipe is not). Leaves the stream at its start. The same on every host.
+bool Measurable(FILE* stream);

@@ -1,6 +1,9 @@
 // The library's globals, set by start-up and read by every later stage.
 #include "scan/library.h"
 
+#include "pc/pc.h"
+#include "scan/catalog.h"
+
 FILE* libFile = nullptr;
 uint32_t libLength = 0;
 uint32_t objMax = 0;
@@ -16,4 +19,11 @@ void ResetLibrary() {
     showExtern = 0;
     debugTrace = 0;
     libPath = nullptr;
+}
+
+bool AllocModuleTable() {
+    objMax = libLength / 12;
+    if (objMax > kObjLimit) objMax = kObjLimit;
+    obj = static_cast<OBJ**>(FarMalloc(objMax * static_cast<uint32_t>(sizeof(OBJ*))));
+    return obj != nullptr;
 }

@@ -12,6 +12,12 @@ extern uint8_t showExtern;   // option E: catalogue external names too
 extern uint8_t debugTrace;   // option D: one trace line per record
 extern const char* libPath;  // argument 1, exactly as typed
 
+inline constexpr uint32_t kObjLimit = 16000;  // the module table's largest capacity
+
+// Sizes the module table from libLength (one entry per 12 bytes, at most
+// kObjLimit) and allocates it; false when it cannot be had or has no entry.
+bool AllocModuleTable();
+
 // Closes the library if it is open and puts these back to their values at
 // program start.
 void ResetLibrary();

@@ -17,6 +17,18 @@ bool IsModuleEnd(uint8_t type) {
 }
 }  // namespace
 
+std::string ExportName(const char* moduleName) {
+    const char* base = moduleName;
+    for (const char* p = moduleName; *p != 0; ++p)
+        if (*p == ':' || *p == '\\' || *p == '/') base = p + 1;
+    std::string name(base);
+    for (char& c : name) {
+        const auto byte = static_cast<uint8_t>(c);
+        if (c == '.' || byte < 0x20 || byte == 0x7F) c = '_';
+    }
+    return name + ".obj";
+}
+
 void WalkModule(ModuleWalk& walk, const unsigned char* bytes, std::size_t count) {
     const unsigned char* const end = bytes + count;
     while (bytes < end && walk.sound) {

@@ -1,5 +1,5 @@
 // One module of the library copied out into an object file of its own, the
-// one path that every export takes (F4 in the viewer, and any other). The
+// one path that every export takes (F4 in the viewer, and --extract). The
 // copy is the module's whole extent (ModuleEnd), read from libFile at the
 // time of the copy: when the library was cut short or overwritten since the
 // scan, so that those bytes are no longer the module, nothing is written.
@@ -7,8 +7,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "pc/outfile.h"
+
+// The export file name: the module name after its drive or directory part,
+// each '.' and each control byte turned into '_', then ".obj".
+std::string ExportName(const char* moduleName);
 
 // Follows a module's records as its extent's bytes pass, in pieces of any size.
 struct ModuleWalk {

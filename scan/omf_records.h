@@ -15,6 +15,11 @@ inline constexpr uint8_t kPubdef32 = 0x91;   // public names, 32-bit form
 inline constexpr uint8_t kLnames = 0x96;     // list of names
 inline constexpr uint8_t kSegdef = 0x98;     // segment definition
 inline constexpr uint8_t kLedata = 0xA0;     // data
+inline constexpr uint8_t kComdef = 0xB0;     // communal names
+inline constexpr uint8_t kComdat = 0xC2;     // initialized communal data, 16-bit form
+inline constexpr uint8_t kComdat32 = 0xC3;   // initialized communal data, 32-bit form
+inline constexpr uint8_t kAlias = 0xC6;      // alias definitions
+inline constexpr uint8_t kLlnames = 0xCA;    // list of names, local ones
 inline constexpr uint8_t kLibHeader = 0xF0;  // library header
 inline constexpr uint8_t kLibEnd = 0xF1;     // library end
 }  // namespace omf

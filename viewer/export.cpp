@@ -26,20 +26,6 @@ namespace {
 // call. Its pages are touched only as far as a file reaches.
 char outBuffer[1024 * 1024];
 
-// The export file name: the module name after its drive or directory part,
-// each '.' and each control byte turned into '_', then ".obj".
-std::string ExportName(const char* moduleName) {
-    const char* base = moduleName;
-    for (const char* p = moduleName; *p != 0; ++p)
-        if (*p == ':' || *p == '\\' || *p == '/') base = p + 1;
-    std::string name(base);
-    for (char& c : name) {
-        const auto byte = static_cast<uint8_t>(c);
-        if (c == '.' || byte < 0x20 || byte == 0x7F) c = '_';
-    }
-    return name + ".obj";
-}
-
 // The report file name: argument 1 as typed, cut before its first '.', then ".rep".
 std::string ReportName(const char* path) {
     const char* dot = std::strchr(path, '.');

@@ -48,3 +48,5 @@ void ConsoleInit() {
     ConsoleSetUtf8(codeset != nullptr &&
                    (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "utf8") == 0));
 }
+
+void ConsoleRawBytes() {}

@@ -2,8 +2,11 @@
 // the console takes that code page, else code page 866, which shows the CP866
 // bytes as they are; the console's own code page comes back at the end.
 // Redirected output follows the console's code page.
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "pc/conout.h"
@@ -31,4 +34,9 @@ void ConsoleInit() {
     }
     SetConsoleOutputCP(kCp866);
     ConsoleSetUtf8(false);
+}
+
+void ConsoleRawBytes() {
+    std::fflush(stdout);
+    _setmode(_fileno(stdout), _O_BINARY);
 }

@@ -69,19 +69,29 @@ TEST(StartUp, HelpAndVersionAreAnsweredAndOtherArgumentsNameTheLibrary) {
         int exitCode;
     };
     const std::vector<Case> cases = {
-        {{"--help"}, help, 0},
-        {{"--help", "/ed"}, help, 0},
         {{"--version"}, version, 0},
         {{"--version", "--help"}, version, 0},
         {{"-h"}, kNotOpenedCp866 + "-h\n", 1},
         {{"--HELP"}, kNotOpenedCp866 + "--HELP\n", 1},
         {{"--help=x"}, kNotOpenedCp866 + "--help=x\n", 1},
         {{"/?"}, kNotOpenedCp866 + "/?\n", 1},
+        // Near a batch form's option is no option.
+        {{"--lis"}, kNotOpenedCp866 + "--lis\n", 1},
     };
     for (const Case& c : cases) {
         const RunResult r = RunBinary(c.args, "", "", kCp866Locale);
         EXPECT_EQ(r.out, c.out) << c.args[0];
         EXPECT_EQ(r.exitCode, c.exitCode) << c.args[0];
+    }
+    // --help: the usage text and its own lines, then the batch forms.
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--help"}, std::vector<std::string>{"--help", "/ed"}}) {
+        const RunResult r = RunBinary(args, "", "", kCp866Locale);
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.out.substr(0, help.size()), help);
+        for (const char* form :
+             {"\tquorel --list ", "\tquorel --find ", "\tquorel --json ", "\tquorel --extract "})
+            EXPECT_NE(r.out.find(form, help.size()), std::string::npos) << form;
     }
 }
 

@@ -203,6 +203,38 @@ def run(binary, argv, cwd, tty_free=True):
                           start_new_session=tty_free)
 
 
+def synopsis_forms(synopsis):
+    """The command lines of a SYNOPSIS, one for each group between .br lines."""
+    forms, words = [], []
+    for line in synopsis.splitlines() + [".br"]:
+        macro, _, rest = line.partition(" ")
+        if macro == ".br":
+            if words:
+                forms.append(" ".join(w for w in words if w).replace("\\-", "-"))
+            words = []
+            continue
+        # The alternating-font macros join their arguments.
+        alternating = macro in (".BR", ".BI", ".IB", ".IR", ".RB", ".RI")
+        words.append("".join(rest.split()) if alternating else rest.strip())
+    return forms
+
+
+def check_batch_forms(binary, tmp, readme, man_forms):
+    """The batch forms as --help prints them are those the manual page's
+    SYNOPSIS and the README's Scripts section show."""
+    r = run(binary, ["--help"], tmp)
+    out = r.stdout.decode("utf-8", "replace")
+    helped = [line.strip() for line in out.splitlines()
+              if line.startswith("\tquorel --")]
+    if r.returncode != 0 or not helped:
+        fail("--help: status %d, no batch forms in %r" % (r.returncode, out))
+    if man_forms != helped:
+        fail("quorel.1 SYNOPSIS batch forms %r are not --help's %r" % (man_forms, helped))
+    block = quoted_block_lines(readme, "## Scripts") or []
+    if [line.strip() for line in block] != helped:
+        fail("README's Scripts forms %r are not --help's %r" % (block, helped))
+
+
 def check_exits(source, binary):
     if not os.access(binary, os.X_OK):
         print("SKIP: the quorel binary is not built:", binary)
@@ -220,15 +252,10 @@ def check_exits(source, binary):
             if "\n%s\n" % usage.group(1) not in readme:
                 fail("README's usage line is not the program's %r" % usage.group(1))
             synopsis = re.search(r"^\.SH SYNOPSIS\n(.*?)^\.SH", page, re.S | re.M).group(1)
-            words = []
-            for line in synopsis.splitlines():
-                macro, _, rest = line.partition(" ")
-                # The alternating-font macros join their arguments.
-                alternating = macro in (".BR", ".BI", ".IB", ".IR", ".RB", ".RI")
-                words.append("".join(rest.split()) if alternating else rest.strip())
-            shown = " ".join(w for w in words if w)
-            if shown != usage.group(1):
-                fail("quorel.1 SYNOPSIS %r is not the usage %r" % (shown, usage.group(1)))
+            forms = synopsis_forms(synopsis)
+            if not forms or forms[0] != usage.group(1):
+                fail("quorel.1 SYNOPSIS %r is not the usage %r" % (forms[:1], usage.group(1)))
+            check_batch_forms(binary, tmp, readme, forms[1:])
 
         r = run(binary, [os.path.join(tmp, "absent.lib")], tmp)
         if r.returncode != 1 or b"absent.lib" not in r.stdout:

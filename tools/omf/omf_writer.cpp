@@ -89,6 +89,49 @@ std::string Extdef(const std::vector<std::string>& names, uint16_t type, bool wi
     return Record(kExtdef, body);
 }
 
+namespace {
+// A communal length: one byte up to 128, else a lead byte and 2, 3 or 4 bytes.
+std::string CommunalLength(uint32_t v) {
+    if (v <= 0x80) return Byte(static_cast<uint8_t>(v));
+    if (v <= 0xFFFF) return Byte(0x81) + Word(static_cast<uint16_t>(v));
+    if (v <= 0xFFFFFF) return Byte(0x84) + Word(v & 0xFFFF) + Byte(static_cast<uint8_t>(v >> 16));
+    return Byte(0x88) + Dword(v);
+}
+}  // namespace
+
+std::string Comdef(const std::vector<Communal>& names) {
+    constexpr uint8_t kFar = 0x61, kNear = 0x62;
+    std::string body;
+    for (const auto& c : names) {
+        body += Name(c.name) + Index(0);
+        body += c.far ? Byte(kFar) + CommunalLength(c.count) + CommunalLength(c.size)
+                      : Byte(kNear) + CommunalLength(c.size);
+    }
+    return Record(kComdef, body);
+}
+
+std::string Alias(const std::vector<AliasPair>& pairs) {
+    std::string body;
+    for (const auto& p : pairs) body += Name(p.alias) + Name(p.substitute);
+    return Record(kAlias, body);
+}
+
+std::string Llnames(const std::vector<std::string>& names) {
+    std::string body;
+    for (const auto& n : names) body += Name(n);
+    return Record(kLlnames, body);
+}
+
+std::string Comdat(uint16_t nameIndex, const std::string& data, uint8_t flags, uint8_t attributes,
+                   bool comdat32) {
+    std::string body = Byte(flags) + Byte(attributes) + Byte(0x00);  // align as the segment
+    body += comdat32 ? Dword(0) : Word(0);
+    body += Index(0);                                           // type
+    if ((attributes & 0x0F) == 0) body += Index(0) + Index(1);  // group 0, segment 1
+    body += Index(nameIndex) + data;
+    return Record(comdat32 ? kComdat32 : kComdat, body);
+}
+
 std::string Modend() {
     return Record(kModend, Byte(0x00));
 }

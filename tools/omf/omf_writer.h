@@ -56,6 +56,31 @@ std::string Pubdef(const std::vector<Public>& names, uint16_t group = 0, uint16_
                    uint16_t frame = 0, bool wide = false, bool pubdef32 = false);
 // EXTDEF: each name with the type index (two-byte form when wide).
 std::string Extdef(const std::vector<std::string>& names, uint16_t type = 0, bool wide = false);
+// Definitions beyond public names (each with a function of its own):
+// COMDEF: communal names, each a near variable of `size` bytes, or with
+// `far` set `count` elements of `size` bytes; sizes past 128 take the long
+// length forms (0x81, 0x84, 0x88).
+struct Communal {
+    std::string name;
+    uint32_t size = 0;
+    bool far = false;
+    uint32_t count = 1;
+};
+std::string Comdef(const std::vector<Communal>& names);
+// ALIAS: pairs of an alias name and its substitute.
+struct AliasPair {
+    std::string alias;
+    std::string substitute;
+};
+std::string Alias(const std::vector<AliasPair>& pairs);
+// LLNAMES (0xCA): names that share the index space of LNAMES.
+std::string Llnames(const std::vector<std::string>& names);
+// COMDAT (0xC2, or 0xC3 with comdat32): flags (0x01 continued, 0x04 local),
+// attributes (low nibble the allocation type; 0 gives an explicit base of
+// group 0, segment 1), the data's offset, and the name's LNAMES index.
+std::string Comdat(uint16_t nameIndex, const std::string& data, uint8_t flags = 0,
+                   uint8_t attributes = 0x01, bool comdat32 = false);
+
 // MODEND 0x8A (16-bit) and 0x8B (32-bit), both "non-main, no start address".
 std::string Modend();
 std::string Modend32();

@@ -1,0 +1,49 @@
+// --find NAME: each definition of a symbol, as a linker compares names
+// (exactly, case and all), with '?' for any one character.
+#include <string>
+#include <string_view>
+
+#include "batch/definitions.h"
+#include "batch/forms.h"
+#include "batch/output.h"
+#include "pc/conout.h"
+#include "scan/catalog.h"
+
+namespace {
+bool Matches(const std::string& pattern, std::string_view name) {
+    if (pattern.size() != name.size()) return false;
+    for (std::size_t i = 0; i < name.size(); ++i)
+        if (pattern[i] != '?' && pattern[i] != name[i]) return false;
+    return true;
+}
+}  // namespace
+
+int FindName(const BatchRequest& request) {
+    std::string pattern;
+    // A character the code page lacks is in no name.
+    const bool typeable = TypedToCp866(request.name, pattern);
+    ModuleNames names;
+    std::string line;
+    bool found = false;
+    for (uint16_t m = 0; typeable && m < objCount; ++m) {
+        if (!ReadModuleNames(m, names)) {
+            PathMessage(request.library, "cannot be read again after its scan");
+            return kBatchFailed;
+        }
+        for (const Definition& d : names.definitions) {
+            if (!Matches(pattern, d.name)) continue;
+            found = true;
+            line.clear();
+            AppendShown(line, obj[m]->name);
+            line += '\t';
+            AppendShown(line, std::string(d.name).c_str());
+            line += '\t';
+            line += KindName(d.kind);
+            line += '\n';
+            OutString(line);
+        }
+    }
+    const int written = FinishOutput();
+    if (written != kBatchDone) return written;
+    return found ? kBatchDone : kBatchNotFound;
+}

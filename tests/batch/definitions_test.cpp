@@ -1,0 +1,121 @@
+// The records a module's definitions are read from: every kind --find and
+// --json name, built with the OMF writer, and the records that must not count.
+#include "batch/definitions.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tools/omf/omf_writer.h"
+
+namespace {
+
+using omf::Public;
+
+struct Found {
+    std::string name;
+    std::string kind;
+    bool operator==(const Found&) const = default;
+};
+
+std::vector<Found> DefinitionsOf(const std::string& records) {
+    const std::string bytes = omf::Theadr("M") + records + omf::Modend();
+    ModuleNames names;
+    ReadDefinitions(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), names);
+    std::vector<Found> found;
+    for (const Definition& d : names.definitions)
+        found.push_back({std::string(d.name), KindName(d.kind)});
+    return found;
+}
+
+void PrintTo(const Found& f, std::ostream* os) {
+    *os << f.name << "/" << f.kind;
+}
+
+struct Case {
+    const char* label;
+    std::string records;
+    std::vector<Found> want;
+};
+
+TEST(ReadDefinitions, EveryKindOfDefinitionInFileOrder) {
+    const std::string long70(70, 'L');
+    const std::vector<Case> cases = {
+        {"public names, 16- and 32-bit, the frame read over, two-byte indexes",
+         omf::Pubdef({{"_a"}, {"_b"}}) + omf::Pubdef({{"_c"}}, 0, 0, 0x1234) +
+             omf::Pubdef({{"_d", 0, 0x90}}, 0x85, 0x81, 0, true) +
+             omf::Pubdef({{"_e", 0x7FFF}}, 0, 1, 0, false, true),
+         {{"_a", "public"},
+          {"_b", "public"},
+          {"_c", "public"},
+          {"_d", "public"},
+          {"_e", "public"}}},
+        {"a name of 70 characters kept whole", omf::Pubdef({{long70}}), {{long70, "public"}}},
+        {"communal names, near and far, with every length form",
+         omf::Comdef({{"__bufin", 512},
+                      {"_small", 4},
+                      {"_far", 3, true, 70000},
+                      {"_huge", 0x1000000},
+                      {"_mid", 0x10000}}),
+         {{"__bufin", "communal"},
+          {"_small", "communal"},
+          {"_far", "communal"},
+          {"_huge", "communal"},
+          {"_mid", "communal"}}},
+        {"aliases: the alias is defined, not its substitute",
+         omf::Alias({{"@foo$qv", "@foo$qi"}, {"_old", "_new"}}),
+         {{"@foo$qv", "alias"}, {"_old", "alias"}}},
+        {"COMDAT named through LNAMES and LLNAMES, which share one index space",
+         omf::Lnames({"", "_TEXT"}) + omf::Llnames({"?inl@@YAXXZ"}) + omf::Lnames({"_vtbl"}) +
+             omf::Comdat(3, "\xC3") + omf::Comdat(4, "\x00\x00", 0, 0x02, true),
+         {{"?inl@@YAXXZ", "comdat"}, {"_vtbl", "comdat"}}},
+        {"COMDAT with an explicit base (allocation 0) reads its group and segment",
+         omf::Lnames({"_x"}) + omf::Comdat(1, "\x90", 0, 0x00),
+         {{"_x", "comdat"}}},
+        {"a local COMDAT and a continued one are no new definitions",
+         omf::Lnames({"_local", "_cont"}) + omf::Comdat(1, "\x90", 0x04) +
+             omf::Comdat(2, "\x90", 0x01),
+         {}},
+        {"a COMDAT whose name index lies outside the names read so far",
+         omf::Comdat(1, "\x90") + omf::Lnames({"_late"}),
+         {}},
+        {"external names and local publics (0xB6) define nothing",
+         omf::Extdef({"_ext"}) +
+             omf::Record(0xB6, omf::Index(0) + omf::Index(1) + omf::Name("_static") + omf::Word(0) +
+                                   omf::Index(0)),
+         {}},
+        {"a record cut by the end of the bytes gives its whole entries only",
+         omf::Pubdef({{"_whole"}}) +
+             omf::RawRecord(0x90, 40,
+                            std::string("\x00\x01\x03_ok", 6) + std::string("\x00\x00\x00", 3) +
+                                std::string("\x09_cut", 5)),
+         {{"_whole", "public"}, {"_ok", "public"}}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(DefinitionsOf(c.records), c.want) << c.label;
+}
+
+TEST(ReadDefinitions, TheModuleEndsAtEitherModend) {
+    for (const bool modend32 : {false, true}) {
+        const std::string bytes = omf::Theadr("M") + omf::Pubdef({{"_in"}}) +
+                                  (modend32 ? omf::Modend32() : omf::Modend()) +
+                                  omf::Pubdef({{"_after"}});
+        ModuleNames names;
+        ReadDefinitions(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), names);
+        ASSERT_EQ(names.definitions.size(), 1u) << modend32;
+        EXPECT_EQ(names.definitions[0].name, "_in");
+    }
+}
+
+TEST(ReadDefinitions, ExternalNamesWholeAndInOrder) {
+    const std::string long90(90, 'x');
+    const std::string bytes = omf::Theadr("M") + omf::Extdef({"_a", long90}) +
+                              omf::Extdef({"_b"}, 0x90, true) + omf::Modend();
+    ModuleNames names;
+    ReadDefinitions(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), names);
+    const std::vector<std::string> externals(names.externals.begin(), names.externals.end());
+    EXPECT_EQ(externals, (std::vector<std::string>{"_a", long90, "_b"}));
+    EXPECT_TRUE(names.definitions.empty());
+}
+
+}  // namespace
