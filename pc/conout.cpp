@@ -3,11 +3,25 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "pc/codepage.h"
 
 namespace {
 bool utf8Out = false;
+bool pathsInCp866 = false;
+ConsoleSink sink = nullptr;
+
+// The text of one call, written in one piece.
+std::string pending;
+
+void Emit() {
+    if (sink != nullptr)
+        sink(pending.data(), pending.size());
+    else
+        std::fwrite(pending.data(), 1, pending.size(), stdout);
+    pending.clear();
+}
 
 bool IsControl(unsigned char b) {
     return b < 0x20 || b == 0x7F;
@@ -18,9 +32,9 @@ bool IsControl(unsigned char b) {
 void PutGlyph(unsigned char b) {
     if (utf8Out) {
         char buf[4];
-        std::fwrite(buf, 1, EncodeUtf8(kCp866ToUnicode[b], buf), stdout);
+        pending.append(buf, EncodeUtf8(kCp866ToUnicode[b], buf));
     } else {
-        std::fputc(IsControl(b) ? '?' : b, stdout);
+        pending += static_cast<char>(IsControl(b) ? '?' : b);
     }
 }
 
@@ -29,7 +43,7 @@ void PutCp866(const char* text, bool keepLayout) {
         const unsigned char b = *p;
         const bool layout = b == '\n' || b == '\t' || b == '\r';
         if ((b >= 0x20 && b < 0x7F) || (keepLayout && layout))
-            std::fputc(b, stdout);
+            pending += static_cast<char>(b);
         else
             PutGlyph(b);
     }
@@ -45,8 +59,17 @@ void ConsoleSetUtf8(bool utf8) {
     utf8Out = utf8;
 }
 
+void ConsoleSetPathsInCp866(bool cp866) {
+    pathsInCp866 = cp866;
+}
+
+void ConsoleSetSink(ConsoleSink utf8Sink) {
+    sink = utf8Sink;
+}
+
 void ConText(const char* text) {
     PutCp866(text, true);
+    Emit();
 }
 
 void ConPrintf(const char* format, ...) {
@@ -60,9 +83,14 @@ void ConPrintf(const char* format, ...) {
 
 void ConName(const char* name) {
     PutCp866(name, false);
+    Emit();
 }
 
 void ConPath(const char* path) {
+    if (pathsInCp866) {
+        ConName(path);
+        return;
+    }
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(path); *p != 0; ++p) {
         if (IsControl(*p)) {
             PutGlyph(*p);
@@ -71,7 +99,8 @@ void ConPath(const char* path) {
             PutGlyph(p[1]);
             ++p;
         } else {
-            std::fputc(*p, stdout);
+            pending += static_cast<char>(*p);
         }
     }
+    Emit();
 }

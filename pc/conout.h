@@ -3,12 +3,20 @@
 // UTF-8, otherwise as their CP866 bytes.
 #pragma once
 
+#include <cstddef>
+
 // Chooses the output form once. On POSIX from the locale (LC_CTYPE from the
 // environment); a locale that is named but not installed still counts as
 // UTF-8 when its name says so. On Windows from the console output code page.
 void ConsoleInit();
 // Forces the output form, for tests: UTF-8 or the CP866 bytes.
 void ConsoleSetUtf8(bool utf8);
+// Paths are CP866 bytes too (Windows, pc/cmdline.h), shown as ConName shows names.
+void ConsoleSetPathsInCp866(bool cp866);
+// Where the UTF-8 form goes instead of standard output (a Windows console,
+// written in UTF-16); each call gives whole characters. nullptr: standard output.
+using ConsoleSink = void (*)(const char* utf8, std::size_t length);
+void ConsoleSetSink(ConsoleSink utf8Sink);
 
 // The program's own CP866 text; tab, line feed and carriage return stay.
 void ConText(const char* text);

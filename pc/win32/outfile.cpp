@@ -2,12 +2,15 @@
 // access, reparse points not followed) to tell what it is; the file index and
 // volume serial number tell the library; the new file is created with
 // CREATE_NEW beside the target, and MoveFileEx replaces the name itself.
+// Names go to Windows in UTF-16 (pc/win32/widename.h).
 #include "pc/outfile.h"
 
 #include <io.h>
 #include <windows.h>
 
 #include <cstring>
+
+#include "pc/win32/widename.h"
 
 namespace {
 
@@ -29,9 +32,9 @@ bool SameFile(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMAT
 }
 
 NameKind Inspect(const char* name, FILE* library) {
-    const HANDLE h = CreateFileA(
-        name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-        FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE h = CreateFileW(
+        FileApiName(name).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? NameKind::None
@@ -72,8 +75,8 @@ bool CreateOutput(OutputFile& file, const char* target) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         file.temporary = folder + ".quorel-" + std::to_string(GetCurrentProcessId()) + "-" +
                          std::to_string(++outputSerial) + ".tmp";
-        const HANDLE h = CreateFileA(file.temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                     FILE_ATTRIBUTE_NORMAL, nullptr);
+        const HANDLE h = CreateFileW(FileApiName(file.temporary.c_str()).c_str(), GENERIC_WRITE, 0,
+                                     nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h != INVALID_HANDLE_VALUE) {
             file.handle = reinterpret_cast<std::intptr_t>(h);
             return true;
@@ -115,8 +118,9 @@ WriteResult CommitOutput(OutputFile& file, const char* target, FILE* library) {
     }
     if (!CloseHandle(h) && result == WriteResult::Written) result = FaultOf(GetLastError());
     if (result == WriteResult::Written &&
-        !MoveFileExA(file.temporary.c_str(), target, MOVEFILE_REPLACE_EXISTING))
+        !MoveFileExW(FileApiName(file.temporary.c_str()).c_str(), FileApiName(target).c_str(),
+                     MOVEFILE_REPLACE_EXISTING))
         result = FaultOf(GetLastError());
-    if (result != WriteResult::Written) DeleteFileA(file.temporary.c_str());
+    if (result != WriteResult::Written) DeleteFileW(FileApiName(file.temporary.c_str()).c_str());
     return result;
 }

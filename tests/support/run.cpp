@@ -10,6 +10,9 @@
 
 #include "app/startup.h"
 #include "pc/scripted.h"
+#ifdef _WIN32
+#include "pc/win32/widename.h"
+#endif
 
 RunResult RunInProcess(const std::vector<std::string>& args) {
     std::vector<std::string> storage{"quorel"};
@@ -71,12 +74,23 @@ std::string TempDir(const std::string& name) {
     return dir.string();
 }
 
+namespace {
+// A name in the program's form, as its file calls take it.
+std::filesystem::path HostName(const std::string& name) {
+#ifdef _WIN32
+    return std::filesystem::path(WideName(name.c_str()));
+#else
+    return std::filesystem::path(name);
+#endif
+}
+}  // namespace
+
 std::string ReadFileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(HostName(path), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 void WriteFileBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::ofstream out(HostName(path), std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
