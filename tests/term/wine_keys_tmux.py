@@ -64,10 +64,10 @@ class Pane:
 
 # Where Wine reads no lone Esc and no Esc prefix for Alt: the same effect by
 # another key of the table.
-INSTEAD = {"Esc": "Enter", "Alt+F2 (Esc prefix)": "Alt+F2 (CSI modifier)"}
+INSTEAD = {"Alt+F2 (Esc prefix)": "Alt+F2 (CSI modifier)"}
 steps = [([INSTEAD.get(k, k) for k in ks], text, effect) for ks, text, effect in keys.STEPS]
 keys.run(Pane, exe, launcher=[wine_run], tool=[wine_run, mklib_exe], steps=steps,
-         quit_keys=["Alt+X", "F10"])
+         quit_keys=["Esc", "Alt+X", "F10"])
 
 # A console smaller than 80x25 shows the notice in its place; the keys still
 # work. Ctrl+C, which Wine's console signals, is a key the viewer ignores: the
