@@ -1,6 +1,7 @@
 # Packages, made with `cmake --build <dir> --target package`: on Linux a .deb
 # (bin/quorel, the manual page, the README under share/doc/quorel), and in
-# the cross build for Windows a .zip with quorel.exe and the README.
+# the cross build for Windows a .zip with quorel.exe, the README, a short
+# text for Windows users and the manual page as text (both CR LF).
 set(CPACK_PACKAGE_NAME quorel)
 set(CPACK_PACKAGE_VENDOR "quorel")
 set(CPACK_PACKAGE_CONTACT "quorel maintainers <quorel@localhost>")
@@ -17,6 +18,25 @@ if(WIN32)
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
   install(TARGETS quorel RUNTIME DESTINATION .)
   install(FILES README.md DESTINATION .)
+  # For Windows users: a short text and the manual page as text, CR LF.
+  set(QUOREL_WINDOWS_TEXTS ${CMAKE_BINARY_DIR}/README-Windows.txt)
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/README-Windows.txt
+    COMMAND ${CMAKE_COMMAND} -DIN=${CMAKE_SOURCE_DIR}/docs/windows-readme.txt
+            -DOUT=${CMAKE_BINARY_DIR}/README-Windows.txt -P ${CMAKE_SOURCE_DIR}/cmake/crlf.cmake
+    DEPENDS ${CMAKE_SOURCE_DIR}/docs/windows-readme.txt ${CMAKE_SOURCE_DIR}/cmake/crlf.cmake)
+  find_program(QUOREL_GROFF groff)
+  if(QUOREL_GROFF)
+    list(APPEND QUOREL_WINDOWS_TEXTS ${CMAKE_BINARY_DIR}/quorel.txt)
+    add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/quorel.txt
+      COMMAND ${CMAKE_COMMAND} -DGROFF=${QUOREL_GROFF} -DIN=${CMAKE_SOURCE_DIR}/quorel.1
+              -DOUT=${CMAKE_BINARY_DIR}/quorel.txt -P ${CMAKE_SOURCE_DIR}/cmake/mantext.cmake
+      DEPENDS ${CMAKE_SOURCE_DIR}/quorel.1 ${CMAKE_SOURCE_DIR}/cmake/mantext.cmake
+              ${CMAKE_SOURCE_DIR}/cmake/crlf.cmake)
+  else()
+    message(STATUS "groff not found: the .zip goes without the manual page as text (quorel.txt)")
+  endif()
+  add_custom_target(windows_texts ALL DEPENDS ${QUOREL_WINDOWS_TEXTS})
+  install(FILES ${QUOREL_WINDOWS_TEXTS} DESTINATION .)
 else()
   set(CPACK_GENERATOR DEB)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
