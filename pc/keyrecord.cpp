@@ -13,11 +13,13 @@ constexpr uint16_t kVkCancel = 0x03, kVkShift = 0x10, kVkControl = 0x11, kVkMenu
 
 constexpr uint16_t kRightShiftScan = 0x36;
 
-// The unshifted character of a key of the US layout, by its virtual key: what
-// the record would carry without modifiers. Consoles leave the character 0 for
-// some of these keys (Wine's for Esc, Ctrl with a digit or a punctuation key),
-// and the BIOS still has a code for them. 0 for other keys.
-char32_t VirtualKeyChar(uint16_t vk) {
+// The unshifted character of a key of the US layout, by its virtual key, for
+// a record that carries none although the BIOS has a code for the key: Esc,
+// Enter, Tab and Backspace (Wine's console gives Esc so), and a letter, digit
+// or punctuation key with Ctrl or Alt held (Ctrl+2, Ctrl+-). Without Ctrl or
+// Alt such a key with no character is a dead key, whose character comes with
+// the next key: 0 then, as for keys off the layout.
+char32_t VirtualKeyChar(uint16_t vk, uint8_t mods) {
     constexpr uint16_t kVkBack = 0x08, kVkTab = 0x09, kVkReturn = 0x0D, kVkEscape = 0x1B,
                        kVkSpace = 0x20, kVk0 = 0x30, kVk9 = 0x39, kVkA = 0x41, kVkZ = 0x5A,
                        kVkOem1 = 0xBA, kVkOem3 = 0xC0, kVkOem4 = 0xDB, kVkOem7 = 0xDE;
@@ -31,6 +33,7 @@ char32_t VirtualKeyChar(uint16_t vk) {
         default:
             break;
     }
+    if ((mods & (kModCtrl | kModAlt)) == 0) return 0;
     if (vk >= kVk0 && vk <= kVk9) return vk;
     if (vk >= kVkA && vk <= kVkZ) return vk - kVkA + 'a';
     // ; = , - . / ` then [ \ ] '
@@ -108,7 +111,7 @@ int RecordKeyCode(uint16_t vk, uint16_t scan, char32_t ch, uint32_t state) {
         return sc << 8;
     }
     if (ch == 0) {
-        const char32_t plain = VirtualKeyChar(vk);
+        const char32_t plain = VirtualKeyChar(vk, mods);
         return plain == 0 ? kNoKey : AsciiKeyCode(plain, mods);
     }
     if (ch < 0x80) return CharKeyCode(static_cast<uint8_t>(ch), sc);

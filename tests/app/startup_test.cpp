@@ -245,7 +245,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "1m",
                  "?1m"},
         PathCase{"cyrillic", "\xD0\x96", "\xD0\x96", "\xD0\x96", "\x86"},
-        PathCase{"outside_cp866", "\u4E2D\u00E9", "\u4E2D\u00E9", "\u4E2D\u00E9", "??"}),
+        PathCase{"outside_cp866", "\u4E2D\u00E9", "\u4E2D\u00E9", "\u4E2D\u00E9", "??"},
+        // Two UTF-16 units on Windows, one character: one '?'
+        PathCase{"astral", "\U0001F600", "\U0001F600", "\U0001F600", "?"}),
     [](const auto& p) { return std::string(p.param.label); });
 
 struct LocaleCase {

@@ -36,6 +36,31 @@ struct TypedPath {
     void Keep() const { KeepTypedPath(cp866, characters.data()); }
 };
 
+// Removes a folder and all in it, however deep (a `\\?\` name).
+void RemoveTree(const std::wstring& folder) {
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            const std::wstring name = found.cFileName;
+            if (name == L"." || name == L"..") continue;
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                RemoveTree(folder + L"\\" + name);
+            else
+                DeleteFileW((folder + L"\\" + name).c_str());
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+    }
+    RemoveDirectoryW(folder.c_str());
+}
+
+// The deep folder goes when the test ends, passed or not: a later TempDir
+// could not empty it.
+struct TreeRemover {
+    std::wstring folder;
+    ~TreeRemover() { RemoveTree(folder); }
+};
+
 class WideNames : public testing::Test {
 protected:
     void TearDown() override { KeepTypedPath("", nullptr); }
@@ -88,6 +113,7 @@ TEST_F(WideNames, FilesInFoldersOfAnyNameAndLength) {
     typed.Add('?', L"\u4E2D");
     typed.Add('\x86', L"\u0416");
     std::wstring folder = wideBase + L"\\\u4E2D\u0416";
+    const TreeRemover remover{L"\\\\?\\" + folder};
     while (folder.size() < 300) {
         typed.AddAscii("\\" + std::string(40, 'd'));
         folder += L"\\" + std::wstring(40, L'd');
@@ -131,10 +157,6 @@ TEST_F(WideNames, FilesInFoldersOfAnyNameAndLength) {
     FindClose(search);
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::wstring>{L"m.lib", L"m.rep"}));
-    DeleteFileW((L"\\\\?\\" + folder + L"\\m.lib").c_str());
-    DeleteFileW((L"\\\\?\\" + folder + L"\\m.rep").c_str());
-    for (; folder.size() > wideBase.size(); folder.resize(folder.rfind(L'\\')))
-        RemoveDirectoryW((L"\\\\?\\" + folder).c_str());
 }
 
 }  // namespace
