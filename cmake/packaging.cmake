@@ -1,7 +1,8 @@
 # Packages, made with `cmake --build <dir> --target package`: on Linux a .deb
 # (bin/quorel; under share/doc/quorel the README, the Debian copyright file
 # and changelog; the manual page gzipped), and in the cross build for Windows
-# a .zip with quorel.exe, the README and the licence.
+# a .zip with quorel.exe, the README, the licence, a short text for Windows
+# users and the manual page as text (both CR LF).
 set(CPACK_PACKAGE_NAME quorel)
 set(CPACK_PACKAGE_VENDOR "the quorel developers")
 # A packager sets the address that answers for the package.
@@ -21,6 +22,25 @@ if(WIN32)
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
   install(TARGETS quorel RUNTIME DESTINATION .)
   install(FILES README.md LICENSE DESTINATION .)
+  # For Windows users: a short text and the manual page as text, CR LF.
+  set(QUOREL_WINDOWS_TEXTS ${CMAKE_BINARY_DIR}/README-Windows.txt)
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/README-Windows.txt
+    COMMAND ${CMAKE_COMMAND} -DIN=${CMAKE_SOURCE_DIR}/docs/windows-readme.txt
+            -DOUT=${CMAKE_BINARY_DIR}/README-Windows.txt -P ${CMAKE_SOURCE_DIR}/cmake/crlf.cmake
+    DEPENDS ${CMAKE_SOURCE_DIR}/docs/windows-readme.txt ${CMAKE_SOURCE_DIR}/cmake/crlf.cmake)
+  find_program(QUOREL_GROFF groff)
+  if(QUOREL_GROFF)
+    list(APPEND QUOREL_WINDOWS_TEXTS ${CMAKE_BINARY_DIR}/quorel.txt)
+    add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/quorel.txt
+      COMMAND ${CMAKE_COMMAND} -DGROFF=${QUOREL_GROFF} -DIN=${CMAKE_SOURCE_DIR}/quorel.1
+              -DOUT=${CMAKE_BINARY_DIR}/quorel.txt -P ${CMAKE_SOURCE_DIR}/cmake/mantext.cmake
+      DEPENDS ${CMAKE_SOURCE_DIR}/quorel.1 ${CMAKE_SOURCE_DIR}/cmake/mantext.cmake
+              ${CMAKE_SOURCE_DIR}/cmake/crlf.cmake)
+  else()
+    message(STATUS "groff not found: the .zip goes without the manual page as text (quorel.txt)")
+  endif()
+  add_custom_target(windows_texts ALL DEPENDS ${QUOREL_WINDOWS_TEXTS})
+  install(FILES ${QUOREL_WINDOWS_TEXTS} DESTINATION .)
 else()
   set(CPACK_GENERATOR DEB)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

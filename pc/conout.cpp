@@ -13,16 +13,27 @@ bool utf8Out = false;
 FILE* conStream = stdout;
 const char* linePrefix = "";
 bool atLineStart = true;
+bool pathsInCp866 = false;
+ConsoleSink sink = nullptr;
 
-// Every byte of the texts goes out here, each line begun by the prefix.
-void Emit(unsigned char b) {
-    if (atLineStart && *linePrefix != 0) std::fputs(linePrefix, conStream);
-    std::fputc(b, conStream);
-    atLineStart = b == '\n';
-}
+// The text of one call, written in one piece.
+std::string pending;
 
-void EmitBytes(const char* bytes, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) Emit(static_cast<unsigned char>(bytes[i]));
+// The text of one call goes out: to the sink where one takes standard
+// output, otherwise to the stream, each line begun by the prefix.
+void Emit() {
+    if (sink != nullptr && conStream == stdout) {
+        sink(pending.data(), pending.size());
+    } else if (*linePrefix == 0) {
+        std::fwrite(pending.data(), 1, pending.size(), conStream);
+    } else {
+        for (const char c : pending) {
+            if (atLineStart) std::fputs(linePrefix, conStream);
+            std::fputc(c, conStream);
+            atLineStart = c == '\n';
+        }
+    }
+    pending.clear();
 }
 
 bool IsControl(unsigned char b) {
@@ -34,9 +45,9 @@ bool IsControl(unsigned char b) {
 void PutGlyph(unsigned char b) {
     if (utf8Out) {
         char buf[4];
-        EmitBytes(buf, EncodeUtf8(kCp866ToUnicode[b], buf));
+        pending.append(buf, EncodeUtf8(kCp866ToUnicode[b], buf));
     } else {
-        Emit(IsControl(b) ? '?' : b);
+        pending += static_cast<char>(IsControl(b) ? '?' : b);
     }
 }
 
@@ -45,7 +56,7 @@ void PutCp866(const char* text, bool keepLayout) {
         const unsigned char b = *p;
         const bool layout = b == '\n' || b == '\t' || b == '\r';
         if ((b >= 0x20 && b < 0x7F) || (keepLayout && layout))
-            Emit(b);
+            pending += static_cast<char>(b);
         else
             PutGlyph(b);
     }
@@ -125,8 +136,17 @@ void AppendShown(std::string& out, const char* name) {
     }
 }
 
+void ConsoleSetPathsInCp866(bool cp866) {
+    pathsInCp866 = cp866;
+}
+
+void ConsoleSetSink(ConsoleSink utf8Sink) {
+    sink = utf8Sink;
+}
+
 void ConText(const char* text) {
     PutCp866(text, true);
+    Emit();
 }
 
 void ConPrintf(const char* format, ...) {
@@ -140,9 +160,14 @@ void ConPrintf(const char* format, ...) {
 
 void ConName(const char* name) {
     PutCp866(name, false);
+    Emit();
 }
 
 void ConPath(const char* path) {
+    if (pathsInCp866) {
+        ConName(path);
+        return;
+    }
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(path); *p != 0; ++p) {
         if (IsControl(*p)) {
             PutGlyph(*p);
@@ -151,14 +176,15 @@ void ConPath(const char* path) {
             PutGlyph(p[1]);
             ++p;
         } else {
-            Emit(*p);
+            pending += static_cast<char>(*p);
         }
     }
+    Emit();
 }
 
 bool TypedToCp866(const char* typed, std::string& out) {
     out.clear();
-    if (!utf8Out) {
+    if (!utf8Out || pathsInCp866) {
         out = typed;
         return true;
     }

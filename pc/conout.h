@@ -22,6 +22,12 @@ void ConsoleToStream(FILE* stream, const char* prefix);
 // Standard output taken as bytes, with no line-end translation: a no-op on
 // POSIX, binary mode on Windows. For output that scripts read.
 void ConsoleRawBytes();
+// Paths are CP866 bytes too (Windows, pc/cmdline.h), shown as ConName shows names.
+void ConsoleSetPathsInCp866(bool cp866);
+// Where the UTF-8 form goes instead of standard output (a Windows console,
+// written in UTF-16); each call gives whole characters. nullptr: standard output.
+using ConsoleSink = void (*)(const char* utf8, std::size_t length);
+void ConsoleSetSink(ConsoleSink utf8Sink);
 
 // The program's own CP866 text; tab, line feed and carriage return stay.
 void ConText(const char* text);
@@ -37,9 +43,10 @@ void AppendShown(std::string& out, const char* name);
 inline constexpr std::size_t kShownMax = 4;
 char* ShownInto(char* out, const char* name);
 char* ShownInto(char* out, const char* name, std::size_t length);
-// The CP866 bytes of a text typed on the command line in the output form:
-// UTF-8 read back through the PC glyphs, or the bytes as they are. False when
-// a character has no byte in the code page (or the UTF-8 is broken).
+// The CP866 bytes of a text typed on the command line: UTF-8 read back
+// through the PC glyphs, or the bytes as they are (the CP866 form, and on
+// Windows, where the command line is made CP866 already). False when a
+// character has no byte in the code page (or the UTF-8 is broken).
 bool TypedToCp866(const char* typed, std::string& out);
 // A path as typed on the command line: its bytes as given, in the user's
 // own character set, but for the control bytes (and, in UTF-8, the C1

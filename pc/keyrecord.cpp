@@ -13,6 +13,35 @@ constexpr uint16_t kVkCancel = 0x03, kVkShift = 0x10, kVkControl = 0x11, kVkMenu
 
 constexpr uint16_t kRightShiftScan = 0x36;
 
+// The unshifted character of a key of the US layout, by its virtual key, for
+// a record that carries none although the BIOS has a code for the key: Esc,
+// Enter, Tab and Backspace (Wine's console gives Esc so), and a letter, digit
+// or punctuation key with Ctrl or Alt held (Ctrl+2, Ctrl+-). Without Ctrl or
+// Alt such a key with no character is a dead key, whose character comes with
+// the next key: 0 then, as for keys off the layout.
+char32_t VirtualKeyChar(uint16_t vk, uint8_t mods) {
+    constexpr uint16_t kVkBack = 0x08, kVkTab = 0x09, kVkReturn = 0x0D, kVkEscape = 0x1B,
+                       kVkSpace = 0x20, kVk0 = 0x30, kVk9 = 0x39, kVkA = 0x41, kVkZ = 0x5A,
+                       kVkOem1 = 0xBA, kVkOem3 = 0xC0, kVkOem4 = 0xDB, kVkOem7 = 0xDE;
+    switch (vk) {
+        case kVkBack:
+        case kVkTab:
+        case kVkReturn:
+        case kVkEscape:
+        case kVkSpace:
+            return vk;
+        default:
+            break;
+    }
+    if ((mods & (kModCtrl | kModAlt)) == 0) return 0;
+    if (vk >= kVk0 && vk <= kVk9) return vk;
+    if (vk >= kVkA && vk <= kVkZ) return vk - kVkA + 'a';
+    // ; = , - . / ` then [ \ ] '
+    if (vk >= kVkOem1 && vk <= kVkOem3) return U";=,-./`"[vk - kVkOem1];
+    if (vk >= kVkOem4 && vk <= kVkOem7) return U"[\\]'"[vk - kVkOem4];
+    return 0;
+}
+
 }  // namespace
 
 uint8_t RecordMods(uint32_t state) {
@@ -81,7 +110,10 @@ int RecordKeyCode(uint16_t vk, uint16_t scan, char32_t ch, uint32_t state) {
         if (sc == 0x39) return 0x3920;
         return sc << 8;
     }
-    if (ch == 0) return kNoKey;
+    if (ch == 0) {
+        const char32_t plain = VirtualKeyChar(vk, mods);
+        return plain == 0 ? kNoKey : AsciiKeyCode(plain, mods);
+    }
     if (ch < 0x80) return CharKeyCode(static_cast<uint8_t>(ch), sc);
     const int typed = TypedCharCode(ch);
     return typed == kNoKey ? kNoKey : CharKeyCode(static_cast<uint8_t>(typed), sc);

@@ -50,13 +50,16 @@ endforeach()
 
 # quorel.exe under Wine in tmux, in the cross build for Windows; the script
 # exits 77 (skipped) when tmux or Wine is missing.
+# The files and messages test runs beside it the same way.
 if(CMAKE_CROSSCOMPILING AND WIN32 AND Python3_Interpreter_FOUND)
-  add_test(NAME wine.keys_tmux
-    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/term/wine_keys_tmux.py
-            $<TARGET_FILE:quorel> ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/cmake/wine-run
-            $<TARGET_FILE:mklib>)
-  set_tests_properties(wine.keys_tmux PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300
-    ENVIRONMENT "WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix" LABELS emulator)
+  foreach(name keys files)
+    add_test(NAME wine.${name}_tmux
+      COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/term/wine_${name}_tmux.py
+              $<TARGET_FILE:quorel> ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/cmake/wine-run
+              $<TARGET_FILE:mklib>)
+    set_tests_properties(wine.${name}_tmux PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300
+      ENVIRONMENT "WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix" LABELS emulator)
+  endforeach()
 endif()
 
 # The package this build makes: a .deb on Linux, a .zip for Windows.

@@ -17,6 +17,7 @@
 #include "pc/host.h"
 #include "pc/keystreak.h"
 #include "pc/win32/clock.h"
+#include "pc/win32/consoleinit.h"
 
 namespace {
 constexpr int kCols = kScreenCols, kRows = kScreenRows;
@@ -138,6 +139,7 @@ void Console::TakeScreen() {
         SetUnhandledExceptionFilter(OnCrash);
     }
     taken_ = true;
+    ConsoleMessagesSeen();
     // Keys come as records, Ctrl+C among them; the mouse is the program's,
     // not the console's selection.
     SetConsoleMode(input_, ENABLE_WINDOW_INPUT | ENABLE_MOUSE_INPUT | ENABLE_EXTENDED_FLAGS);

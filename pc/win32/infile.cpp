@@ -1,11 +1,14 @@
 // The library on Windows: an open there does not wait for a writer, so the
-// file is opened as it is and then told apart by what was opened.
+// file is opened as it is and then told apart by what was opened. The name
+// goes to Windows in UTF-16 (pc/win32/widename.h).
 #include "pc/infile.h"
 
 #include <sys/stat.h>
 
+#include "pc/win32/widename.h"
+
 FILE* OpenForReading(const char* path) {
-    FILE* stream = std::fopen(path, "rb");
+    FILE* stream = _wfopen(FileApiName(path).c_str(), L"rb");
     struct stat info {};
     if (stream != nullptr && fstat(_fileno(stream), &info) == 0 && S_ISFIFO(info.st_mode)) {
         std::fclose(stream);

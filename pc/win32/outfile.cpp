@@ -2,15 +2,19 @@
 // access, reparse points not followed) to tell what it is; the file index and
 // volume serial number tell the library; the new file is created with
 // CREATE_NEW beside the target, flushed with FlushFileBuffers, and
-// MoveFileEx replaces the name itself.
+// MoveFileEx replaces the name itself. Names go to Windows in UTF-16
+// (pc/win32/widename.h).
 #include "pc/outfile.h"
 
 #include <io.h>
 #include <windows.h>
 
 #include <cstring>
+#include <cwchar>
+#include <iterator>
 
 #include "pc/tempname.h"
+#include "pc/win32/widename.h"
 
 namespace {
 
@@ -57,9 +61,9 @@ bool SameFile(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMAT
 }
 
 NameKind Inspect(const char* name, FILE* library) {
-    const HANDLE h = CreateFileA(
-        name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-        FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE h = CreateFileW(
+        FileApiName(name).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         // A name too long holds nothing; creating there then fails and says so.
@@ -101,17 +105,25 @@ bool ProcessGone(unsigned long pid) {
 // exactly the temporaries' pattern, of a process that is gone, that are
 // ordinary files.
 void RemoveLeftTemporaries(const std::string& folder) {
-    WIN32_FIND_DATAA found{};
-    const HANDLE search = FindFirstFileA((folder + ".quorel-*.tmp").c_str(), &found);
+    constexpr wchar_t kPattern[] = L".quorel-*.tmp";
+    const std::wstring pattern = FileApiName((folder + ".quorel-*.tmp").c_str());
+    const std::wstring wideFolder = pattern.substr(0, pattern.size() - (std::size(kPattern) - 1));
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = FindFirstFileW(pattern.c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return;
     constexpr DWORD kNotAFile = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT |
                                 FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_READONLY;
     do {
-        const unsigned long pid = TemporaryOwner(found.cFileName);
+        // The temporaries' names are ASCII; a name that is not is none of them.
+        std::string name;
+        for (const wchar_t* c = found.cFileName; *c != 0 && *c < 0x80; ++c)
+            name += static_cast<char>(*c);
+        const unsigned long pid =
+            name.size() == std::wcslen(found.cFileName) ? TemporaryOwner(name.c_str()) : 0;
         if (pid != 0 && pid != GetCurrentProcessId() && (found.dwFileAttributes & kNotAFile) == 0 &&
             ProcessGone(pid))
-            DeleteFileA((folder + found.cFileName).c_str());
-    } while (FindNextFileA(search, &found));
+            DeleteFileW((wideFolder + found.cFileName).c_str());
+    } while (FindNextFileW(search, &found));
     FindClose(search);
 }
 
@@ -133,8 +145,8 @@ bool CreateOutput(OutputFile& file, const char* target) {
     file.fault = WriteResult::NotCreated;
     for (int attempt = 0; attempt < 100; ++attempt) {
         file.temporary = TemporaryFileName(folder, GetCurrentProcessId(), ++outputSerial);
-        const HANDLE h = CreateFileA(file.temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                     FILE_ATTRIBUTE_NORMAL, nullptr);
+        const HANDLE h = CreateFileW(FileApiName(file.temporary.c_str()).c_str(), GENERIC_WRITE, 0,
+                                     nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h != INVALID_HANDLE_VALUE) {
             file.handle = reinterpret_cast<std::intptr_t>(h);
             file.fault = WriteResult::Written;
@@ -181,8 +193,9 @@ WriteResult CommitOutput(OutputFile& file, const char* target, FILE* library) {
     if (result == WriteResult::Written) result = RefusalOf(Inspect(target, library));
     if (!CloseHandle(h) && result == WriteResult::Written) result = FaultOf(GetLastError());
     if (result == WriteResult::Written &&
-        !MoveFileExA(file.temporary.c_str(), target, MOVEFILE_REPLACE_EXISTING))
+        !MoveFileExW(FileApiName(file.temporary.c_str()).c_str(), FileApiName(target).c_str(),
+                     MOVEFILE_REPLACE_EXISTING))
         result = ReplaceFaultOf(GetLastError());
-    if (result != WriteResult::Written) DeleteFileA(file.temporary.c_str());
+    if (result != WriteResult::Written) DeleteFileW(FileApiName(file.temporary.c_str()).c_str());
     return result;
 }

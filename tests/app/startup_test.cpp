@@ -109,9 +109,19 @@ TEST_P(OpenFailure, NamesThePathAsTyped) {
     if (!kLocaleDecides && GetParam().prefix == kNotOpenedUtf8)
         GTEST_SKIP() << "the output form follows the console's code page, not the locale";
     const std::string dir = TempDir("open");
-    for (const std::string& path : {dir + "/no\xE9such.lib", dir}) {
-        const RunResult r = RunBinary({path, "/ed"}, "", "", GetParam().env);
-        EXPECT_EQ(r.out, GetParam().prefix + path + "\n");
+#ifdef _WIN32
+    // There the command line is UTF-16, each character shown as its CP866
+    // byte: the é that code page 866 lacks is '?'.
+    const std::string typed = dir + "/no\u00E9such.lib", shown = dir + "/no?such.lib";
+#else
+    const std::string typed = dir + "/no\xE9such.lib", shown = typed;
+#endif
+    struct Case {
+        std::string path, shown;
+    };
+    for (const Case& c : {Case{typed, shown}, Case{dir, dir}}) {
+        const RunResult r = RunBinary({c.path, "/ed"}, "", "", GetParam().env);
+        EXPECT_EQ(r.out, GetParam().prefix + c.shown + "\n");
         EXPECT_EQ(r.exitCode, 1);
     }
 }
@@ -208,6 +218,9 @@ struct PathCase {
     std::string typed;  // the part of the file name that matters
     std::string cp866;  // how it is shown with a CP866 console
     std::string utf8;   // and with a UTF-8 console
+    // On Windows, redirected: each typed character as its CP866 byte ('?'
+    // where the code page has none), shown as the CP866 console shows it.
+    std::string windows;
 };
 
 class ShownPath : public testing::TestWithParam<PathCase> {};
@@ -224,7 +237,12 @@ TEST_P(ShownPath, ControlBytesNeverReachTheTerminal) {
         const std::string& prefix;
         const std::string& shown;
     };
-    for (const Form& f : {Form{kCp866Locale, kNotOpenedCp866, c.cp866},
+#ifdef _WIN32
+    const std::string& cp866Shown = c.windows;
+#else
+    const std::string& cp866Shown = c.cp866;
+#endif
+    for (const Form& f : {Form{kCp866Locale, kNotOpenedCp866, cp866Shown},
                           Form{kUtf8Locale, kNotOpenedUtf8, c.utf8}}) {
         if (!kLocaleDecides && &f.env == &kUtf8Locale) continue;
         const RunResult r = RunBinary({path}, "", "", f.env);
@@ -237,10 +255,10 @@ INSTANTIATE_TEST_SUITE_P(
     StartUp, ShownPath,
     testing::Values(
         // ESC ] 0 ; x BEL: a window title set from the file name
-        PathCase{"osc", "\x1b]0;x\x07", "?]0;x?", "\u2190]0;x\u2022"},
-        PathCase{"csi", "\x1b[2J", "?[2J", "\u2190[2J"},
-        PathCase{"layout", "a\tb\nc\rd", "a?b?c?d", "a\u25CBb\u25D9c\u266Ad"},
-        PathCase{"del_and_soh", "\x7F\x01", "??", "\u2302\u263A"},
+        PathCase{"osc", "\x1b]0;x\x07", "?]0;x?", "\u2190]0;x\u2022", "?]0;x?"},
+        PathCase{"csi", "\x1b[2J", "?[2J", "\u2190[2J", "?[2J"},
+        PathCase{"layout", "a\tb\nc\rd", "a?b?c?d", "a\u25CBb\u25D9c\u266Ad", "a?b?c?d"},
+        PathCase{"del_and_soh", "\x7F\x01", "??", "\u2302\u263A", "??"},
         // U+009B, the one-character CSI of UTF-8: its two bytes as the PC shows them
         PathCase{"c1",
                  "\xC2\x9B"
@@ -248,8 +266,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "\xC2\x9B"
                  "1m",
                  "\u252C\u042B"
-                 "1m"},
-        PathCase{"cyrillic", "\xD0\x96", "\xD0\x96", "\xD0\x96"}),
+                 "1m",
+                 "?1m"},
+        PathCase{"cyrillic", "\xD0\x96", "\xD0\x96", "\xD0\x96", "\x86"},
+        PathCase{"outside_cp866", "\u4E2D\u00E9", "\u4E2D\u00E9", "\u4E2D\u00E9", "??"},
+        // Two UTF-16 units on Windows, one character: one '?'
+        PathCase{"astral", "\U0001F600", "\U0001F600", "\U0001F600", "?"}),
     [](const auto& p) { return std::string(p.param.label); });
 
 struct LocaleCase {

@@ -34,8 +34,12 @@ BatchRun RunForm(const std::vector<std::string>& args) {
 }
 
 // Standard input from now on: the given bytes, then its end.
+// A file of its own each time: the last one is still open as standard input,
+// and Windows empties no folder that holds an open file.
 void FeedStdin(const std::string& text) {
-    const std::string path = TempDir("batch-stdin") + "/answers";
+    static const std::string dir = TempDir("batch-stdin");
+    static int fed = 0;
+    const std::string path = dir + "/answers" + std::to_string(++fed);
     WriteFileBytes(path, text);
     ASSERT_NE(std::freopen(path.c_str(), "rb", stdin), nullptr);
 }

@@ -2,8 +2,9 @@
 the .deb holds bin/quorel, the manual page gzipped, and under
 share/doc/quorel the README, the copyright file in Debian's machine-readable
 form and the changelog gzipped; its maintainer has a mail address; it
-depends on the C and C++ runtimes, and its program runs; the .zip holds
-quorel.exe, the README and the licence and nothing else.
+depends on the C runtime, and its program runs; the .zip holds quorel.exe,
+the README, the licence, the text for Windows users and the manual page as
+text (both CR LF, without terminal escapes), and nothing else.
 
 Usage: check_package.py deb|zip BUILD_DIR. Exits 77 (skipped) when a tool
 it needs is missing."""
@@ -105,13 +106,39 @@ def check_debian_docs(root, version):
         fail("quorel.1.gz holds no manual page")
 
 
+def check_text(name, data, lines_at_least):
+    """A text for Notepad: CR LF line ends only, no terminal escapes."""
+    if len(data.split(b"\r\n")) < lines_at_least:
+        fail("%s in the .zip has fewer than %d lines" % (name, lines_at_least))
+    if data.replace(b"\r\n", b"").count(b"\n") or data.replace(b"\r\n", b"").count(b"\r"):
+        fail("%s in the .zip has a line end other than CR LF" % name)
+    for byte in (b"\x1b", b"\x08"):
+        if byte in data:
+            fail("%s in the .zip holds the control byte %r" % (name, byte))
+    try:
+        return data.decode("utf-8-sig")
+    except UnicodeDecodeError:
+        fail("%s in the .zip is not UTF-8" % name)
+
+
 def check_zip(package, where):
     names = sorted(zipfile.ZipFile(package).namelist())
-    if names != ["LICENSE", "README.md", "quorel.exe"]:
-        fail("the .zip holds %s" % names)
+    want = ["LICENSE", "README-Windows.txt", "README.md", "quorel.exe", "quorel.txt"]
+    if names != want:
+        if names == [n for n in want if n != "quorel.txt"] and shutil.which("groff") is None:
+            skip("groff is not installed: the .zip has no manual page as text")
+        fail("the .zip holds %s, not %s" % (names, want))
     with zipfile.ZipFile(package) as z:
         if z.read("quorel.exe")[:2] != b"MZ":
             fail("quorel.exe in the .zip is no Windows program")
+        readme = check_text("README-Windows.txt", z.read("README-Windows.txt"), 40)
+        for part in ("Starting it", "Keys", "Where files go", "What was not checked"):
+            if part not in readme:
+                fail("README-Windows.txt has no part %r" % part)
+        manual = check_text("quorel.txt", z.read("quorel.txt"), 200)
+        for part in ("SYNOPSIS", "KEYS", "FILES", "EXIT STATUS"):
+            if part not in manual:
+                fail("quorel.txt has no section %s: not the manual page" % part)
 
 
 def main():

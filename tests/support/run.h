@@ -2,6 +2,7 @@
 // binary as a child process with its standard input and output captured.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -29,3 +30,7 @@ std::string TempDir(const std::string& name);
 // Whole file as bytes; empty when it cannot be read.
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
+
+// A name in the program's form (CP866 bytes on Windows), as the host's file
+// calls take it; the host's own child file defines it.
+std::filesystem::path HostName(const std::string& name);

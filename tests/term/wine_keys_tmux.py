@@ -5,10 +5,10 @@ table (keys.py), the files of F4 and F9, the quit keys with the user's
 console given back, and the notice of a console smaller than 80x25 are
 checked there.
 
-The keys are sent as an xterm sends them. Wine's console takes an Esc byte as the start of a sequence and waits for the
-rest, so a lone Esc reaches the program only with the next key, and it reads
-no Esc prefix as Alt: the popup is closed with Enter here, Alt+F2 is sent in
-its CSI form only, and the program is left with Alt+X and F10.
+The keys are sent as an xterm sends them. Wine's console gives a lone Esc as
+virtual key VK_ESCAPE with no character, which the program takes by its
+virtual key: Esc closes the popup and quits here as everywhere. Wine reads no
+Esc prefix as Alt, so Alt+F2 is sent in its CSI form only.
 
 Arguments: quorel.exe, the source folder, the Wine runner (cmake/wine-run,
 with WINEPREFIX in the environment) and mklib.exe."""
@@ -62,12 +62,11 @@ class Pane:
         self.t.close()
 
 
-# Where Wine reads no lone Esc and no Esc prefix for Alt: the same effect by
-# another key of the table.
-INSTEAD = {"Esc": "Enter", "Alt+F2 (Esc prefix)": "Alt+F2 (CSI modifier)"}
+# Where Wine reads no Esc prefix for Alt: the same effect by the CSI form.
+INSTEAD = {"Alt+F2 (Esc prefix)": "Alt+F2 (CSI modifier)"}
 steps = [([INSTEAD.get(k, k) for k in ks], text, effect) for ks, text, effect in keys.STEPS]
 keys.run(Pane, exe, launcher=[wine_run], tool=[wine_run, mklib_exe], steps=steps,
-         quit_keys=["Alt+X", "F10"])
+         quit_keys=["Esc", "Alt+X", "F10"])
 
 # A console smaller than 80x25 shows the notice in its place; the keys still
 # work. Ctrl+C, which Wine's console signals, is a key the viewer ignores: the

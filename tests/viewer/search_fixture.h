@@ -10,12 +10,14 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <cwchar>
 #include <deque>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "lines/linelist.h"
+#include "pc/codepage.h"
 #include "pc/scripted.h"
 #include "scan/catalog.h"
 #include "scan/scanner.h"
@@ -134,13 +136,19 @@ struct InDirectory {
 inline std::vector<std::string> FilesIn(const std::filesystem::path& dir) {
     std::vector<std::string> names;
 #ifdef _WIN32
-    // The names as the C runtime's file calls take them (the ANSI code page),
-    // the form in which the program names its files.
-    _finddata_t found;
-    const intptr_t search = _findfirst((dir.string() + "/*").c_str(), &found);
-    for (int more = search != -1 ? 0 : -1; more == 0; more = _findnext(search, &found))
-        if (std::strcmp(found.name, ".") != 0 && std::strcmp(found.name, "..") != 0)
-            names.push_back(found.name);
+    // The names in the program's own form: each character its CP866 byte,
+    // '?' where the code page has none.
+    _wfinddata_t found;
+    const intptr_t search = _wfindfirst((dir.wstring() + L"/*").c_str(), &found);
+    for (int more = search != -1 ? 0 : -1; more == 0; more = _wfindnext(search, &found)) {
+        if (std::wcscmp(found.name, L".") == 0 || std::wcscmp(found.name, L"..") == 0) continue;
+        std::string name;
+        for (const wchar_t* c = found.name; *c != 0; ++c) {
+            const int cp866 = UnicodeToCp866(static_cast<char32_t>(*c));
+            name += static_cast<char>(cp866 >= 0 ? cp866 : '?');
+        }
+        names.push_back(name);
+    }
     if (search != -1) _findclose(search);
 #else
     for (const auto& e : std::filesystem::directory_iterator(dir))

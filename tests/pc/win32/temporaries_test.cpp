@@ -15,13 +15,14 @@
 
 namespace {
 
-// The id of a process that has ended: the program run once with --version.
+// The id of a process that has ended: the program run once with --version,
+// with no console (so that it waits for no key before it ends).
 DWORD EndedProcessId() {
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
     std::string command = std::string("\"") + QUOREL_BINARY + "\" --version";
-    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, DETACHED_PROCESS, nullptr,
                         nullptr, &startup, &process))
         return 0;
     WaitForSingleObject(process.hProcess, INFINITE);

@@ -52,3 +52,7 @@ RunResult RunBinary(const std::vector<std::string>& args, const std::string& inp
 int ProcessId() {
     return static_cast<int>(getpid());
 }
+
+std::filesystem::path HostName(const std::string& name) {
+    return std::filesystem::path(name);
+}

@@ -1,5 +1,6 @@
 // The built binary as a child process, on Windows: its standard input and
-// output are pipes, the environment is this program's with the additions.
+// output are pipes, the environment is this program's with the additions;
+// the arguments, UTF-8 in the tests, reach it in UTF-16.
 // The output is read as text, as the C runtime reads a text stream: each CR
 // LF that the program's text-mode standard output wrote is one line feed.
 #include <windows.h>
@@ -7,6 +8,7 @@
 #include <cstring>
 #include <map>
 
+#include "pc/win32/widename.h"
 #include "tests/support/run.h"
 
 namespace {
@@ -46,6 +48,15 @@ std::string EnvironmentBlock(const std::vector<std::string>& additions) {
     return block + '\0';
 }
 
+// The test's UTF-8 text as the UTF-16 that Windows passes on.
+std::wstring Wide(const std::string& utf8) {
+    const int size = static_cast<int>(utf8.size());
+    std::wstring wide(
+        static_cast<size_t>(MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0)), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, wide.data(), static_cast<int>(wide.size()));
+    return wide;
+}
+
 }  // namespace
 
 RunResult RunBinary(const std::vector<std::string>& args, const std::string& input,
@@ -59,8 +70,10 @@ RunResult RunBinary(const std::vector<std::string>& args, const std::string& inp
 
     std::string command = Quoted(QUOREL_BINARY);
     for (const auto& a : args) command += " " + Quoted(a);
+    std::wstring wideCommand = Wide(command);
+    const std::wstring wideCwd = Wide(cwd);
     std::string environment = EnvironmentBlock(env);
-    STARTUPINFOA startup{};
+    STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = inRead;
@@ -68,8 +81,8 @@ RunResult RunBinary(const std::vector<std::string>& args, const std::string& inp
     startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     PROCESS_INFORMATION child{};
     const BOOL started =
-        CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, environment.data(),
-                       cwd.empty() ? nullptr : cwd.c_str(), &startup, &child);
+        CreateProcessW(nullptr, wideCommand.data(), nullptr, nullptr, TRUE, 0, environment.data(),
+                       cwd.empty() ? nullptr : wideCwd.c_str(), &startup, &child);
     CloseHandle(inRead);
     CloseHandle(outWrite);
     if (!started) {
@@ -102,4 +115,8 @@ RunResult RunBinary(const std::vector<std::string>& args, const std::string& inp
 
 int ProcessId() {
     return static_cast<int>(GetCurrentProcessId());
+}
+
+std::filesystem::path HostName(const std::string& name) {
+    return std::filesystem::path(WideName(name.c_str()));
 }
