@@ -82,8 +82,12 @@ class Xvfb:
             write_cookie(self.authority)
             extra = ["-auth", self.authority]
         read, write = os.pipe()
+        # -noreset: without it the server starts itself anew each time its
+        # last client leaves, and a client connecting meanwhile (the next
+        # xdotool) fails.
         self.proc = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write), "-screen", "0", size, "-nolisten", "tcp"] + extra,
+            ["Xvfb", "-displayfd", str(write), "-screen", "0", size, "-nolisten", "tcp",
+             "-noreset"] + extra,
             pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write)
         number = b""
@@ -105,9 +109,13 @@ class Xvfb:
         self.children = []
 
     def xdotool(self, *words):
-        return subprocess.run(["xdotool"] + [str(w) for w in words], env=self.env, check=True,
-                              stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                              timeout=15).stdout.decode()
+        argv = ["xdotool"] + [str(w) for w in words]
+        r = subprocess.run(argv, env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                           timeout=15)
+        if r.returncode != 0:
+            raise AssertionError("%s: exit %d: %s" % (" ".join(argv), r.returncode,
+                                                      r.stderr.decode("utf-8", "replace").strip()))
+        return r.stdout.decode()
 
     def keydown(self, key):
         self.xdotool("keydown", key)
