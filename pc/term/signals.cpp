@@ -1,4 +1,4 @@
-// The handlers use only async-signal-safe calls: write, tcsetattr, unlink,
+// The handlers use only async-signal-safe calls: write, tcsetattr, ioctl, unlink,
 // sigaction, sigprocmask and raise. The reset bytes are copied into a static buffer with
 // the handled signals blocked, so a handler never sees half an update.
 #include "pc/term/signals.h"
@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstring>
 
+#include "pc/posix/consolekeyboard.h"
 #include "pc/temporary.h"
 
 namespace {
@@ -59,6 +60,7 @@ void GiveBackFromHandler() {
         if (n <= 0 && errno != EINTR) break;
         if (n > 0) off += n;
     }
+    PauseConsoleKeyboard();
     tcsetattr(ttyFd, TCSANOW, &savedModes);
     errno = saved;
 }
