@@ -9,6 +9,7 @@
 #include <linux/kd.h>
 #include <linux/vt.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -18,7 +19,8 @@
 #include <initializer_list>
 
 namespace {
-constexpr char kReleased = 'R';  // the guardian's byte: the mode is back already
+constexpr char kReleased = 'R';
+constexpr char kGuardianName[] = "quorel-guard";  // the guardian's byte: the mode is back already
 
 int consoleFd = -1;
 int savedMode = K_XLATE;
@@ -34,6 +36,9 @@ void CloseAllBut(int a, int b) {
 
 [[noreturn]] void Guard(int fd, int pipeFd, int mode) {
     setpgid(0, 0);
+    // A name of its own, so that killing the program by its name (killall,
+    // pkill) leaves the guardian to do its work.
+    prctl(PR_SET_NAME, kGuardianName);
     // Hang-up and job control are the program's business; SIGTTOU is
     // ignored so that the flush below works from the background too.
     for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU, SIGPIPE})

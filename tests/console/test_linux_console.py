@@ -53,7 +53,7 @@ while read -r line; do eval "$line" 2>&1; echo @@DONE; done
 TTY1 = r"""export TERM=linux HOME=/work ASAN_OPTIONS=detect_leaks=0
 cd /work
 while :; do
-  /work/quorel keys.lib
+  /work/quorel keys.lib /e
   status=$?
   stty sane
   echo "@@QUIT $status" >/dev/ttyS0
@@ -137,7 +137,8 @@ class Machine:
         ready, _, _ = select.select([self.proc.stdout], [], [], timeout)
         if ready:
             data = os.read(self.proc.stdout.fileno(), 65536)
-            check(data != b"", "QEMU ended: " + self.proc.stderr.read().decode(errors="replace"))
+            if not data:
+                check(False, "QEMU ended: " + self.proc.stderr.read().decode(errors="replace"))
             self.serial += data
 
     def expect(self, pattern, timeout):
@@ -162,6 +163,7 @@ class Machine:
 
     def connect_qmp(self):
         self.qmp = socket.socket(socket.AF_UNIX)
+        self.qmp.settimeout(WAIT)
         self.qmp.connect(self.qmp_path)
         self.qmp_file = self.qmp.makefile("rw")
         self.qmp_file.readline()  # the greeting
@@ -200,6 +202,7 @@ class Machine:
         return text, data[5::2], (x, y)
 
     def wait_screen(self, effect, what, timeout=WAIT):
+        print("waiting:", what, flush=True)
         end = time.monotonic() + timeout
         while True:
             rows, attributes, cursor = self.screen()
@@ -287,7 +290,9 @@ def main():
                       "Down after the switch")
 
         # Killed without a word: the guardian gives the keyboard back.
-        m.run("kill -9 $(pidof quorel)")
+        check(m.run("cat /proc/$(pidof quorel-guard)/comm").strip() == "quorel-guard",
+              "the guardian runs under a name of its own")
+        m.run("for p in $(pidof quorel); do [ $(cat /proc/$p/comm) = quorel ] && kill -9 $p; done")
         m.expect(r"@@QUIT 137", WAIT)
         end = time.monotonic() + WAIT
         while m.keyboard_mode() not in ("xlate", "unicode"):
