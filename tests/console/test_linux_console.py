@@ -71,8 +71,7 @@ def tools(kernel_dir):
     if not kernels:
         skip("no kernel in %s (.ci/run fetches the one linux-image-amd64 depends on)" % kernel_dir)
     busybox = shutil.which("busybox")
-    if busybox is None or b"statically linked" not in subprocess.run(
-            ["file", "-L", busybox], capture_output=True).stdout:
+    if busybox is None or shared_objects(busybox):
         skip("no static busybox (package busybox-static)")
     if shutil.which("cpio") is None:
         skip("cpio is not installed")
@@ -219,6 +218,13 @@ class Machine:
         check(out.strip() == "", "the mouse report: " + out)
 
 
+def wait_mode(m, modes, what):
+    end = time.monotonic() + WAIT
+    while m.keyboard_mode() not in modes:
+        check(time.monotonic() < end, what)
+        time.sleep(0.3)
+
+
 def active_console(m):
     return m.run("cat /sys/class/tty/tty0/active").strip()
 
@@ -289,15 +295,22 @@ def main():
         m.wait_screen(keys.both(keys.record(2, total), keys.row(BAR_ROW, keys.BAR)),
                       "Down after the switch")
 
+        # Stopped (SIGTSTP) and continued: the keyboard given back for the
+        # stop, and taken again after it.
+        viewer = "$(for p in $(pidof quorel); do [ $(cat /proc/$p/comm) = quorel ] && echo $p; done)"
+        m.run("kill -TSTP " + viewer)
+        wait_mode(m, ("xlate", "unicode"), "the keyboard given back for a stop")
+        m.run("kill -CONT " + viewer)
+        wait_mode(m, ("mediumraw",), "the keyboard read as key codes again after the stop")
+        m.press("up")
+        m.wait_screen(keys.record(1, total), "Up after the stop")
+
         # Killed without a word: the guardian gives the keyboard back.
         check(m.run("cat /proc/$(pidof quorel-guard)/comm").strip() == "quorel-guard",
               "the guardian runs under a name of its own")
-        m.run("for p in $(pidof quorel); do [ $(cat /proc/$p/comm) = quorel ] && kill -9 $p; done")
+        m.run("kill -9 " + viewer)
         m.expect(r"@@QUIT 137", WAIT)
-        end = time.monotonic() + WAIT
-        while m.keyboard_mode() not in ("xlate", "unicode"):
-            check(time.monotonic() < end, "the keyboard mode given back after kill -9")
-            time.sleep(0.3)
+        wait_mode(m, ("xlate", "unicode"), "the keyboard mode given back after kill -9")
         m.press("h")
         m.press("i")
         m.press("ret")
