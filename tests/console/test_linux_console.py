@@ -214,6 +214,7 @@ class Machine:
         return self.run("/work/vt_probe kbmode /dev/tty1").strip()
 
     def click(self, button, col, row):
+        """A press of `button` (0 left) and its release at once."""
         out = self.run("/work/vt_probe click /dev/tty1 %d %d %d" % (button, col, row))
         check(out.strip() == "", "the mouse report: " + out)
 
@@ -265,7 +266,6 @@ def main():
         m.wait_screen(keys.both(keys.row(BAR_ROW, ALT_BAR), keys.anywhere(ALT_HELP)), "Alt held")
         # A click on slot 2 with Alt held, as gpm reports it: Alt+F2.
         m.click(0, *SLOT2)
-        m.click(3, *SLOT2)
         m.wait_screen(keys.detail(True), "Alt+click on slot 2")
         m.keys(["alt"], False)
         m.wait_screen(keys.both(keys.row(BAR_ROW, keys.BAR), keys.nowhere(ALT_HELP)),
@@ -274,7 +274,6 @@ def main():
         m.wait_screen(keys.detail(False), "Alt+F2: the detail view off")
         # A plain click on slot 2: the info box.
         m.click(0, *SLOT2)
-        m.click(3, *SLOT2)
         m.wait_screen(keys.anywhere("More Info"), "a click on slot 2")
         m.press("ret")
         m.wait_screen(keys.nowhere("More Info"), "the info box closed")

@@ -1,7 +1,8 @@
 // A helper for the console test, run inside the virtual machine:
 //   vt_probe kbmode DEVICE         prints the keyboard mode of a virtual console
-//   vt_probe click DEVICE B COL ROW  a mouse report as gpm has the kernel send
-//                                    it (B: 0 left, 3 release; COL, ROW 1-based)
+//   vt_probe click DEVICE B COL ROW  a click as gpm has the kernel report it:
+//                                    button B (0 left) pressed and released at
+//                                    once, as a quick hand does (COL, ROW 1-based)
 #include <fcntl.h>
 #include <linux/kd.h>
 #include <linux/tiocl.h>
@@ -29,9 +30,11 @@ int KeyboardMode(int fd) {
     return 0;
 }
 
+constexpr int kRelease = 3;  // the X10 form's button for a release
+
 // TIOCLINUX, TIOCL_SETSEL with TIOCL_SELMOUSEREPORT: the call gpm makes for
 // a program that asked for mouse reports.
-int Click(int fd, int button, int col, int row) {
+int Report(int fd, int button, int col, int row) {
     unsigned char request[1 + sizeof(tiocl_selection)];
     tiocl_selection sel{};
     sel.xs = sel.xe = static_cast<unsigned short>(col);
@@ -55,7 +58,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (std::strcmp(argv[1], "kbmode") == 0) return KeyboardMode(fd);
-    if (std::strcmp(argv[1], "click") == 0 && argc == 6)
-        return Click(fd, std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
+    if (std::strcmp(argv[1], "click") == 0 && argc == 6) {
+        const int col = std::atoi(argv[4]), row = std::atoi(argv[5]);
+        if (Report(fd, std::atoi(argv[3]), col, row) != 0) return 1;
+        return Report(fd, kRelease, col, row);
+    }
     return 2;
 }
