@@ -78,6 +78,8 @@ bool TakeConsoleKeyboard(int fd, ConsoleLocks& locks) {
         close(ends[1]);
         return false;
     }
+    // Characters typed before would read as key codes.
+    tcflush(fd, TCIFLUSH);
     consoleFd = fd;
     savedMode = mode;
     guardianPipe = ends[1];
