@@ -31,7 +31,10 @@ BOOT_TIMEOUT = 240  # seconds; emulated (no KVM), the kernel boots in about ten
 WAIT = 30  # for any one effect on the screen
 ROWS, COLS = 25, 80
 BAR_ROW = 24
-SLOT2 = (13, 25)  # slot 2 of the bar, 1-based as the kernel counts cells
+# Cells 1-based, as the kernel counts them: slot 2 of the bar, the scroll
+# bar below and above its thumb.
+SLOT2 = (13, 25)
+SCROLL_BAR_BELOW, SCROLL_BAR_ABOVE = (80, 21), (80, 3)
 ALT_BAR, ALT_HELP = " 1       2Detail 3Extern", "Alt+X"
 BLANK_ATTRIBUTE = 0x07
 
@@ -277,6 +280,11 @@ def main():
         m.wait_screen(keys.anywhere("More Info"), "a click on slot 2")
         m.press("ret")
         m.wait_screen(keys.nowhere("More Info"), "the info box closed")
+        # The scroll bar, below its thumb and above it.
+        m.click(0, *SCROLL_BAR_BELOW)
+        m.wait_screen(keys.record(2, total), "a click on the scroll bar below the thumb")
+        m.click(0, *SCROLL_BAR_ABOVE)
+        m.wait_screen(keys.record(1, total), "a click on the scroll bar above the thumb")
 
         # Ctrl+Alt+F2 switches consoles as the keymap would; Ctrl+Alt+F1 on
         # tty2 (the kernel's keymap there) comes back.
