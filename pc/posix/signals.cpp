@@ -1,4 +1,4 @@
-// The handlers use only async-signal-safe calls: write, poll, fcntl,
+// The handlers use only async-signal-safe calls: write, poll, fcntl, ioctl,
 // clock_gettime, tcgetpgrp, tcflush, tcsetattr, unlink, sigaction,
 // sigprocmask and raise. The reset bytes are copied into a static buffer with
 // the handled signals blocked, so a handler never sees half an update.
@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "pc/posix/consolekeyboard.h"
 #include "pc/temporary.h"
 
 namespace {
@@ -117,6 +118,9 @@ void GiveBackFromHandler() {
         tcsetattr(ttyFd, TCSANOW, &savedModes);
         if (flags != -1) fcntl(ttyFd, F_SETFL, flags);
     }
+    // The console's keyboard mode is this program's in any case: whoever
+    // has the console next needs its keys translated again.
+    PauseConsoleKeyboard();
     sigprocmask(SIG_SETMASK, &old, nullptr);
     errno = saved;
 }

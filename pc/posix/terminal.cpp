@@ -19,10 +19,12 @@
 #include "pc/host.h"
 #include "pc/keystreak.h"
 #include "pc/posix/clock.h"
+#include "pc/posix/consolekeyboard.h"
 #include "pc/posix/signals.h"
 #include "pc/posix/tty.h"
 #include "pc/posix/xlib.h"
 #include "pc/posix/xwatch.h"
+#include "pc/term/consolekeys.h"
 #include "pc/term/decoder.h"
 #include "pc/term/mousefeed.h"
 #include "pc/term/renderer.h"
@@ -81,6 +83,10 @@ constexpr char kDeviceAttributes[] = "\x1b[c";
 constexpr char kWin32InputOn[] = "\x1b[?9001h", kWin32InputOff[] = "\x1b[?9001l";
 // SGR 0 (ECMA-48): the default colours and attributes.
 constexpr char kAttributesOff[] = "\x1b[0m";
+// Where there is no alternate screen the last frame would stay: blanks in
+// attribute 0x07 (SGR 37 light grey on SGR 40 black) over the whole screen
+// (ED 2), the cursor at the top left (CUP).
+constexpr char kBlankScreen[] = "\x1b[0;37;40m\x1b[2J\x1b[H";
 // DSR 5 (ECMA-48 device status report): the terminal answers CSI 0 n once
 // it has taken every byte before the request.
 constexpr char kStatusReport[] = "\x1b[5n";
@@ -94,13 +100,19 @@ constexpr char kSyncModeQuery[] = "\x1b[?2026$p";
 constexpr char kGetShiftState = TIOCL_GETSHIFTSTATE;
 constexpr uint8_t kAltFlag = 0x08;  // Alt in the BIOS shift flags
 
+bool EnvStarts(const char* name, const char* prefix) {
+    const char* v = std::getenv(name);
+    return v != nullptr && std::strncmp(v, prefix, std::strlen(prefix)) == 0;
+}
+
 bool EnvIs(const char* name, const char* a, const char* b = nullptr) {
     const char* v = std::getenv(name);
     return v != nullptr && (std::strcmp(v, a) == 0 || (b != nullptr && std::strcmp(v, b) == 0));
 }
 
 // Terminals that report mouse events: everything but the dumb terminal, the
-// bare Linux console (its mouse needs gpm) and the old VT and ANSI types.
+// Linux console seen from elsewhere (on the virtual console itself the
+// reports come from gpm, see CheckConsole) and the old VT and ANSI types.
 bool TerminalReportsMouse() {
     const char* term = std::getenv("TERM");
     if (std::getenv("WT_SESSION") != nullptr) return true;
@@ -128,6 +140,7 @@ class Terminal final : public Machine {
 public:
     Terminal()
         : mouseCapable_(TerminalReportsMouse()),
+          noAltScreen_(EnvStarts("TERM", "linux")),
           win32Input_(std::getenv("WT_SESSION") != nullptr),
           escDelay_(EscDelayMs()) {}
 
@@ -141,6 +154,7 @@ public:
     uint8_t ShiftFlags() override;
     uint32_t Ticks() override { return LocalTicks(); }
     FarPointer MouseVector() override {
+        CheckConsole();
         return mouseCapable_ ? FarPointer{0x0100, 0xC800} : FarPointer{0, 0};
     }
     MouseRegs Mouse(MouseRegs in) override;
@@ -158,7 +172,9 @@ public:
 private:
     std::string StartBytes(bool again) const;
     std::string ModesOffBytes() const;
-    static std::string ScreenBackBytes();
+    std::string ScreenBackBytes() const;
+    void CheckConsole();
+    void FeedConsole(const char* bytes, size_t count);
     void EnsureTaken();
     void Look();
     void Present();
@@ -186,11 +202,15 @@ private:
     MouseWatch mouseWatch_;
     uint8_t shiftGiven_ = 0;  // the shift flags last answered
     RenderState render_;
-    const bool mouseCapable_;
+    bool mouseCapable_;
+    bool noAltScreen_;  // the last frame stays unless cleared
     const bool win32Input_;
     const uint32_t escDelay_;
     bool taken_ = false;
+    bool consoleChecked_ = false;
     bool linuxConsole_ = false;
+    bool rawKeyboard_ = false;  // the console's keyboard is read as key codes
+    ConsoleKeyboard consoleKeys_;
     bool kittyPushed_ = false;
     bool syncDecided_ = false;  // the terminal's answers told whether it knows mode 2026
     bool inputGone_ = false;    // the terminal's input ended while it was given back
@@ -241,8 +261,30 @@ std::string Terminal::ModesOffBytes() const {
     return s;
 }
 
-std::string Terminal::ScreenBackBytes() {
-    return std::string(kAttributesOff) + kWrapOn + kCursorShown + kAltScreenOff;
+std::string Terminal::ScreenBackBytes() const {
+    std::string s = noAltScreen_ ? kBlankScreen : "";
+    return s + kAttributesOff + kWrapOn + kCursorShown + kAltScreenOff;
+}
+
+void Terminal::CheckConsole() {
+    if (consoleChecked_ || !tty_.Open()) return;
+    consoleChecked_ = true;
+    char shift = kGetShiftState;
+    linuxConsole_ = ioctl(tty_.InFd(), TIOCLINUX, &shift) == 0;
+    if (!linuxConsole_) return;
+    // With gpm running the console sends reports once they are asked for
+    // (mode 1000, in the X10 form); without it none come, as before.
+    mouseCapable_ = true;
+    noAltScreen_ = true;
+}
+
+void Terminal::FeedConsole(const char* bytes, size_t count) {
+    ConsoleKeyOutput out;
+    FeedConsoleKeyboard(consoleKeys_, bytes, count, out);
+    if (!out.answers.empty()) FeedInput(input_, out.answers.data(), out.answers.size(), SteadyMs());
+    for (const KeyCode key : out.keys)
+        if (input_.keys.size() < kMaxInputKeys) input_.keys.push_back(key);
+    if (out.switchTo != 0) SwitchConsole(tty_.InFd(), out.switchTo);
 }
 
 void Terminal::TakeScreen() {
@@ -252,8 +294,14 @@ void Terminal::TakeScreen() {
         std::fflush(stdout);
         std::exit(1);
     }
-    char shift = kGetShiftState;
-    linuxConsole_ = ioctl(tty_.InFd(), TIOCLINUX, &shift) == 0;
+    CheckConsole();
+    if (linuxConsole_ && !rawKeyboard_) {
+        ConsoleLocks locks;
+        rawKeyboard_ = TakeConsoleKeyboard(tty_.InFd(), locks);
+        consoleKeys_ = ConsoleKeyboard{};
+        consoleKeys_.capsLock = locks.capsLock;
+        consoleKeys_.numLock = locks.numLock;
+    }
     render_.trueColour = EnvIs("COLORTERM", "truecolor", "24bit");
     InstallTerminalSignals(tty_.InFd(), tty_.Saved());
     SetResetBytes(ModesOffBytes() + ScreenBackBytes());
@@ -280,6 +328,10 @@ void Terminal::GiveBack(bool drain) {
             Pump(static_cast<int>(end - now));
     }
     Send(ScreenBackBytes());
+    if (rawKeyboard_) {
+        GiveBackConsoleKeyboard();
+        rawKeyboard_ = false;
+    }
     tcflush(tty_.InFd(), TCIFLUSH);
     tty_.Restore();
 }
@@ -288,6 +340,7 @@ void Terminal::TerminalGone() {
     // Nothing can be written any more; the modes are restored for whoever
     // holds the device next.
     taken_ = false;
+    GiveBackConsoleKeyboard();
     tty_.Restore();
     std::exit(1);
 }
@@ -324,8 +377,12 @@ void Terminal::Pump(int timeoutMs) {
         for (;;) {
             const ssize_t n = read(tty_.InFd(), buf, sizeof buf);
             if (n > 0) {
-                WatchAlt();
-                FeedInput(input_, buf, static_cast<size_t>(n), SteadyMs());
+                if (rawKeyboard_) {
+                    FeedConsole(buf, static_cast<size_t>(n));
+                } else {
+                    WatchAlt();
+                    FeedInput(input_, buf, static_cast<size_t>(n), SteadyMs());
+                }
                 NoteAnswers();
                 if (static_cast<size_t>(n) < sizeof buf) break;
                 continue;
@@ -360,6 +417,10 @@ void Terminal::Look() {
     const SignalNews news = TakeSignalNews();
     if (news.gaveBack) {
         tty_.MakeRaw();
+        if (rawKeyboard_) {
+            ResumeConsoleKeyboard();
+            consoleKeys_.held = 0;  // let go while stopped
+        }
         Send(StartBytes(true));
         // An answer owed from before may have gone to whoever had the
         // terminal meanwhile: none is awaited any more.
@@ -486,7 +547,9 @@ uint8_t Terminal::CurrentShift() {
     x11Changed_ = false;
     uint8_t held = 0;
     char state = kGetShiftState;
-    if (linuxConsole_ && ioctl(tty_.InFd(), TIOCLINUX, &state) == 0)
+    if (rawKeyboard_)
+        held = ConsoleShiftFlags(consoleKeys_);
+    else if (linuxConsole_ && ioctl(tty_.InFd(), TIOCLINUX, &state) == 0)
         held = LinuxShiftToBios(state);
     else if (!ModifiersFromReports())
         held = input_.heldModifiers;
@@ -511,6 +574,7 @@ uint8_t Terminal::ShiftFlags() {
 MouseRegs Terminal::Mouse(MouseRegs in) {
     switch (in.ax) {
         case 0:
+            CheckConsole();
             if (!mouseCapable_) return MouseRegs{0, 0, 0, 0};
             hideCount_ = 1;
             return MouseRegs{0xFFFF, 3, 0, 0};
