@@ -10,5 +10,6 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT CMAKE_CROSSCOMPILING AND Python3_I
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/test_linux_console.py
             $<TARGET_FILE:quorel> $<TARGET_FILE:vt_probe> ${CMAKE_SOURCE_DIR}
             ${QUOREL_CONSOLE_KERNEL_DIR})
-  set_tests_properties(console.linux_console PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)
+  set_tests_properties(console.linux_console PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600
+    LABELS emulator)
 endif()
