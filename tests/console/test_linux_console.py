@@ -336,6 +336,10 @@ def main():
         m.expect(r"@@TYPED hi\r?\n", WAIT)
 
         # The program again; quitting leaves blanks in 0x07, cursor top left.
+        # The killed run's last frame still stands, so the new run is known
+        # by the keyboard it takes (a key pressed before that is typed ahead
+        # and dropped as the keyboard is taken).
+        wait_mode(m, ("mediumraw",), "the keyboard taken again by the next run")
         m.wait_screen(keys.record(1, total), "the first frame again")
         m.press("esc")
         m.expect(r"@@QUIT 0", WAIT)
