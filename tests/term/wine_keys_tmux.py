@@ -12,28 +12,14 @@ Esc prefix as Alt, so Alt+F2 is sent in its CSI form only.
 
 Arguments: quorel.exe, the source folder, the Wine runner (cmake/wine-run,
 with WINEPREFIX in the environment) and mklib.exe."""
-import os
 import shutil
-import subprocess
-import sys
 import time
 
 import keys
-from harness import Tmux, skip
+import wine
+from harness import Tmux
 
-if len(sys.argv) < 5:
-    skip("usage: wine_keys_tmux.py QUOREL_EXE SOURCE_DIR WINE_RUN MKLIB_EXE")
-exe, _, wine_run, mklib_exe = sys.argv[1:5]
-if shutil.which("tmux") is None:
-    skip("tmux is not installed")
-if shutil.which("wine64") is None and not os.path.exists("/usr/lib/wine/wine64"):
-    skip("wine64 is not installed")
-for path in (exe, mklib_exe):
-    if not os.path.exists(path):
-        skip("not built: " + path)
-if subprocess.run([wine_run, mklib_exe], stdout=subprocess.DEVNULL,
-                  stderr=subprocess.DEVNULL, timeout=120).returncode == 127:
-    skip("Wine does not start")
+exe, wine_run, mklib_exe = wine.arguments("wine_keys_tmux.py")
 
 
 class Pane:
