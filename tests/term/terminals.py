@@ -390,6 +390,9 @@ def relocate(s):
         time.sleep(0.2)
 
 
+LOADED_EXIT = 20  # seconds
+
+
 def quit_by(s, key):
     """Presses a quit key and gives the exit code. A press the terminal never
     passed on (the X focus still on its way on a loaded machine) is pressed
@@ -400,6 +403,11 @@ def quit_by(s, key):
     if code is None and not s.typed_since(mark):
         s.desk.key(key)
         code = s.t.exit_code()
+    if code is None:
+        # On a loaded machine (the sanitizer build beside a whole parallel
+        # suite) the program may take longer to end: a press that reached it
+        # is given more time, not pressed again.
+        code = s.t.exit_code(timeout=LOADED_EXIT)
     return code
 
 
