@@ -141,7 +141,7 @@ void ReadExternals(Body body, ModuleNames& names) {
     }
 }
 
-std::unique_ptr<unsigned char[]> moduleBytes;  // the module being read, reused
+std::unique_ptr<unsigned char[]> moduleBytes;  // a module larger than the reader's block
 std::size_t moduleCapacity = 0;
 std::vector<std::string_view> lnames;  // its LNAMES and LLNAMES, reused
 
@@ -195,14 +195,19 @@ void ReadDefinitions(const unsigned char* bytes, std::size_t size, ModuleNames& 
 
 bool ReadModuleNames(uint16_t m, ModuleNames& names) {
     // Through the scan's reader, which reads the file in large blocks: one
-    // system call for many modules, not two for each.
+    // system call for many modules, not two for each. A module is read where
+    // it lies in the reader's block; one larger than the block is copied.
     const uint32_t start = obj[m]->offset;
     const std::size_t size = ModuleEnd(m) - start;
+    LibSeek(static_cast<long>(start));
+    if (const unsigned char* held = LibView(size)) {
+        ReadDefinitions(held, size, names);
+        return true;
+    }
     if (size > moduleCapacity) {
         moduleBytes = std::make_unique<unsigned char[]>(size);
         moduleCapacity = size;
     }
-    LibSeek(static_cast<long>(start));
     if (LibRead(moduleBytes.get(), size) != size) return false;
     ReadDefinitions(moduleBytes.get(), size, names);
     return true;

@@ -36,5 +36,5 @@ struct ModuleNames {
 void ReadDefinitions(const unsigned char* bytes, std::size_t size, ModuleNames& names);
 
 // Module m of the catalogue, read from the library; false when its bytes
-// cannot all be read. The names are good until the next call.
+// cannot all be read. The names are good until the next read of the library.
 bool ReadModuleNames(uint16_t m, ModuleNames& names);

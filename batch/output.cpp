@@ -4,7 +4,7 @@
 #include <cstring>
 
 namespace {
-char buffer[256 * 1024];
+char buffer[64 * 1024];
 std::size_t used = 0;
 bool failed = false;
 
@@ -24,6 +24,15 @@ void OutBytes(const char* bytes, std::size_t count) {
     }
     std::memcpy(buffer + used, bytes, count);
     used += count;
+}
+
+char* OutRoom(std::size_t count) {
+    if (count > sizeof buffer - used) WriteBuffer();
+    return buffer + used;
+}
+
+void OutCommit(const char* end) {
+    used = static_cast<std::size_t>(end - buffer);
 }
 
 bool OutFlush() {
