@@ -98,16 +98,29 @@ char* ModuleHead(char* w, uint16_t m) {
 
 // What follows a public's name in its entry, for each kind: its kind and the
 // entry's end.
+struct KindTail {
+    char bytes[24];
+    std::size_t length;
+};
 constexpr std::size_t kKinds = 4;
-std::string kindTails[kKinds];
+KindTail kindTails[kKinds];
+
+void MakeKindTails() {
+    for (std::size_t k = 0; k < kKinds; ++k) {
+        const std::string tail =
+            std::string(", \"kind\": \"") + KindName(static_cast<DefinitionKind>(k)) + "\"}";
+        std::memcpy(kindTails[k].bytes, tail.data(), tail.size());
+        kindTails[k].length = tail.size();
+    }
+}
 constexpr std::size_t kEntryRoom = kNameRoom + 40;  // the name and the pieces around it
 
 char* PublicEntry(char* w, const Definition& d, bool first) {
     w = first ? Put(w, "{\"name\": ") : Put(w, ", {\"name\": ");
     w = JsonString(w, d.name);
-    const std::string& tail = kindTails[static_cast<std::size_t>(d.kind)];
-    std::memcpy(w, tail.data(), tail.size());
-    return w + tail.size();
+    const KindTail& tail = kindTails[static_cast<std::size_t>(d.kind)];
+    std::memcpy(w, tail.bytes, sizeof tail.bytes);
+    return w + tail.length;
 }
 
 char* ExternalEntry(char* w, std::string_view name, bool first) {
@@ -187,13 +200,12 @@ int WriteJson(const BatchRequest& request, uint32_t pageSize) {
         text += ", \"page_size\": null, \"dictionary_offset\": null";
     }
     text += ", \"modules\": [";
-    for (std::size_t k = 0; k < kKinds; ++k)
-        kindTails[k] = std::string(", \"kind\": \"") + KindName(static_cast<DefinitionKind>(k)) + "\"}";
+    MakeKindTails();
     OutString(text);
     text.clear();
     ModuleNames names;
     for (uint16_t m = 0; m < objCount; ++m) {
-        if (!ReadModuleNames(m, names)) {
+        if (!ReadModuleNames(m, names, true)) {
             PathMessage(request.library, "cannot be read again after its scan");
             return kBatchFailed;
         }

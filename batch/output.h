@@ -7,8 +7,15 @@
 #include <cstddef>
 #include <string>
 
+inline constexpr std::size_t kOutBufferSize = 64 * 1024;
 // The most OutRoom gives at once.
 inline constexpr std::size_t kOutRoomMax = 4096;
+
+// What is gathered: outUsed bytes of outBuffer.
+extern char outBuffer[kOutBufferSize];
+extern std::size_t outUsed;
+// Writes what is gathered and empties the buffer.
+void OutDrain();
 
 void OutBytes(const char* bytes, std::size_t count);
 inline void OutString(const std::string& text) {
@@ -16,7 +23,12 @@ inline void OutString(const std::string& text) {
 }
 // Room for `count` bytes (up to kOutRoomMax) after what is gathered, for the
 // caller to write into; OutCommit(end) then keeps what lies before `end`.
-char* OutRoom(std::size_t count);
-void OutCommit(const char* end);
+inline char* OutRoom(std::size_t count) {
+    if (count > kOutBufferSize - outUsed) OutDrain();
+    return outBuffer + outUsed;
+}
+inline void OutCommit(const char* end) {
+    outUsed = static_cast<std::size_t>(end - outBuffer);
+}
 // Writes what is gathered; false when standard output took not all of it.
 bool OutFlush();

@@ -79,8 +79,8 @@ inline __m128i PlainBytes(__m128i v, bool quoteSafe) {
     const __m128i moved = _mm_add_epi8(v, _mm_set1_epi8(0x60));
     const __m128i printable = _mm_cmplt_epi8(moved, _mm_set1_epi8(-33));
     if (!quoteSafe) return printable;
-    const __m128i quoted = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')),
-                                        _mm_cmpeq_epi8(v, _mm_set1_epi8('\\')));
+    const __m128i quoted =
+        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\')));
     return _mm_andnot_si128(quoted, printable);
 }
 
@@ -123,7 +123,8 @@ inline std::size_t CopyPlainRun(const unsigned char* p, std::size_t length, bool
     if (length >= 16) {
         // The bytes before i are known to pass.
         const std::size_t last = length - 16;
-        const unsigned plain = CopyBlock(p + last, out + last, quoteSafe) | ((1u << (i - last)) - 1);
+        const unsigned plain =
+            CopyBlock(p + last, out + last, quoteSafe) | ((1u << (i - last)) - 1);
         return plain == kAllPlain ? length : last + static_cast<std::size_t>(__builtin_ctz(~plain));
     }
 #endif

@@ -14,9 +14,8 @@ namespace {
 // '#' first, so that a byte of the run not written shows).
 std::size_t PlainLength(const std::string& s, bool quoteSafe, std::string* copied = nullptr) {
     std::string out(s.size(), '#');
-    const std::size_t run =
-        CopyPlainRun(reinterpret_cast<const unsigned char*>(s.data()), s.size(), quoteSafe,
-                     out.data());
+    const std::size_t run = CopyPlainRun(reinterpret_cast<const unsigned char*>(s.data()), s.size(),
+                                         quoteSafe, out.data());
     if (copied != nullptr) *copied = out.substr(0, run);
     return run;
 }
