@@ -76,6 +76,20 @@ struct Body {
         else if (lead > 0x80)
             failed = true;
     }
+    // The entry of a public or an external name, the most common by far,
+    // read at once: a name, `fixed` bytes and a type index. False when it
+    // runs past the end, as reading its fields one by one would be.
+    bool NamedEntry(std::size_t fixed, std::string_view& name) {
+        const std::size_t left = static_cast<std::size_t>(end - at);
+        if (failed || left == 0) return failed = true, false;
+        const std::size_t indexAt = 1 + std::size_t{at[0]} + fixed;
+        if (indexAt >= left) return failed = true, false;
+        const std::size_t size = indexAt + ((at[indexAt] & 0x80) != 0 ? 2 : 1);
+        if (size > left) return failed = true, false;
+        name = std::string_view(reinterpret_cast<const char*>(at + 1), at[0]);
+        at += size;
+        return true;
+    }
     // The base of a public definition: group and segment, and a frame
     // number when the segment is 0.
     void Base() {
@@ -86,12 +100,9 @@ struct Body {
 
 void ReadPublics(Body body, std::size_t offsetBytes, ModuleNames& names) {
     body.Base();
-    while (body.More()) {
-        const std::string_view name = body.Name();
-        body.Take(offsetBytes);
-        body.Index();  // type
-        if (!body.failed) names.definitions.push_back({name, DefinitionKind::Public});
-    }
+    std::string_view name;
+    while (body.More() && body.NamedEntry(offsetBytes, name))
+        names.definitions.push_back({name, DefinitionKind::Public});
 }
 
 void ReadCommunals(Body body, ModuleNames& names) {
@@ -134,20 +145,18 @@ void ReadComdat(Body body, std::size_t offsetBytes, const std::vector<std::strin
 }
 
 void ReadExternals(Body body, ModuleNames& names) {
-    while (body.More()) {
-        const std::string_view name = body.Name();
-        body.Index();  // type
-        if (!body.failed) names.externals.push_back(name);
-    }
+    std::string_view name;
+    while (body.More() && body.NamedEntry(0, name)) names.externals.push_back(name);
 }
 
-std::unique_ptr<unsigned char[]> moduleBytes;  // the module being read, reused
+std::unique_ptr<unsigned char[]> moduleBytes;  // a module larger than the reader's block
 std::size_t moduleCapacity = 0;
 std::vector<std::string_view> lnames;  // its LNAMES and LLNAMES, reused
 
 }  // namespace
 
-void ReadDefinitions(const unsigned char* bytes, std::size_t size, ModuleNames& names) {
+void ReadDefinitions(const unsigned char* bytes, std::size_t size, ModuleNames& names,
+                     bool externals) {
     names.definitions.clear();
     names.externals.clear();
     lnames.clear();
@@ -183,7 +192,7 @@ void ReadDefinitions(const unsigned char* bytes, std::size_t size, ModuleNames& 
                 ReadComdat(body, 4, lnames, names);
                 break;
             case omf::kExtdef:
-                ReadExternals(body, names);
+                if (externals) ReadExternals(body, names);
                 break;
             default:
                 break;
@@ -193,17 +202,22 @@ void ReadDefinitions(const unsigned char* bytes, std::size_t size, ModuleNames& 
     }
 }
 
-bool ReadModuleNames(uint16_t m, ModuleNames& names) {
+bool ReadModuleNames(uint16_t m, ModuleNames& names, bool externals) {
     // Through the scan's reader, which reads the file in large blocks: one
-    // system call for many modules, not two for each.
+    // system call for many modules, not two for each. A module is read where
+    // it lies in the reader's block; one larger than the block is copied.
     const uint32_t start = obj[m]->offset;
     const std::size_t size = ModuleEnd(m) - start;
+    LibSeek(static_cast<long>(start));
+    if (const unsigned char* held = LibView(size)) {
+        ReadDefinitions(held, size, names, externals);
+        return true;
+    }
     if (size > moduleCapacity) {
         moduleBytes = std::make_unique<unsigned char[]>(size);
         moduleCapacity = size;
     }
-    LibSeek(static_cast<long>(start));
     if (LibRead(moduleBytes.get(), size) != size) return false;
-    ReadDefinitions(moduleBytes.get(), size, names);
+    ReadDefinitions(moduleBytes.get(), size, names, externals);
     return true;
 }

@@ -31,10 +31,12 @@ struct ModuleNames {
 };
 
 // Reads the records of one module's bytes, from its THEADR up to its MODEND
-// (0x8A or 0x8B) or the end of `bytes`, into `names` (cleared first). A
-// record cut short gives the entries it holds whole.
-void ReadDefinitions(const unsigned char* bytes, std::size_t size, ModuleNames& names);
+// (0x8A or 0x8B) or the end of `bytes`, into `names` (cleared first); the
+// external names only with `externals`. A record cut short gives the entries
+// it holds whole.
+void ReadDefinitions(const unsigned char* bytes, std::size_t size, ModuleNames& names,
+                     bool externals = true);
 
 // Module m of the catalogue, read from the library; false when its bytes
-// cannot all be read. The names are good until the next call.
-bool ReadModuleNames(uint16_t m, ModuleNames& names);
+// cannot all be read. The names are good until the next read of the library.
+bool ReadModuleNames(uint16_t m, ModuleNames& names, bool externals);

@@ -26,7 +26,7 @@ int FindName(const BatchRequest& request) {
     std::string line;
     bool found = false;
     for (uint16_t m = 0; typeable && m < objCount; ++m) {
-        if (!ReadModuleNames(m, names)) {
+        if (!ReadModuleNames(m, names, false)) {  // external names define nothing
             PathMessage(request.library, "cannot be read again after its scan");
             return kBatchFailed;
         }

@@ -1,6 +1,6 @@
 // --json: the catalogue as one JSON document, its names decoded from code
 // page 866 into UTF-8.
-#include <cstdio>
+#include <array>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -14,40 +14,52 @@
 #include "scan/scanner.h"
 
 namespace {
-std::string text;  // the document, a module at a time
+std::string text;  // the document's head and its end
 
-void Escaped(unsigned char b) {
-    char escape[8];
-    std::snprintf(escape, sizeof escape, "\\u%04X", b);
-    text += escape;
-}
-
-// One byte of a name in the document that is not plain ASCII: CP866 letters
-// as their UTF-8, control bytes escaped (they stand for themselves here, not
-// for the screen's glyphs). Written at `out`, which has room for 8 bytes;
-// returns the length.
-std::size_t JsonByte(unsigned char b, char* out) {
+// The form in the document of a byte of a name that does not stand for
+// itself: '"' and '\\' escaped, control bytes as \u escapes (they stand for
+// themselves here, not for the screen's glyphs), CP866 letters and glyphs as
+// their UTF-8.
+struct JsonForm {
+    char bytes[8];
+    uint8_t length;
+};
+constexpr JsonForm FormOf(unsigned char b) {
+    JsonForm form{};
     if (b == '"' || b == '\\') {
-        out[0] = '\\';
-        out[1] = static_cast<char>(b);
-        return 2;
+        form.bytes[0] = '\\';
+        form.bytes[1] = static_cast<char>(b);
+        form.length = 2;
+    } else if (b < 0x20 || b == 0x7F) {
+        constexpr char kHex[] = "0123456789ABCDEF";
+        const char escape[] = {'\\', 'u', '0', '0', kHex[b >> 4], kHex[b & 0xF]};
+        for (std::size_t i = 0; i < sizeof escape; ++i) form.bytes[i] = escape[i];
+        form.length = sizeof escape;
+    } else {
+        form.length = static_cast<uint8_t>(EncodeUtf8(kCp866ToUnicode[b], form.bytes));
     }
-    if (b < 0x20 || b == 0x7F) return static_cast<std::size_t>(std::snprintf(out, 8, "\\u%04X", b));
-    return EncodeUtf8(kCp866ToUnicode[b], out);
+    return form;
 }
+constexpr auto kJsonForms = [] {
+    std::array<JsonForm, 256> forms{};
+    for (std::size_t b = 0; b < forms.size(); ++b) forms[b] = FormOf(static_cast<unsigned char>(b));
+    return forms;
+}();
 
 // A name from the library as a JSON string at w, which has room for
 // kNameRoom bytes; returns the end of what was written.
-constexpr std::size_t kNameRoom = 255 * 6 + 8;  // 6 bytes a byte at most, quotes, a final zero
-char* Cp866Into(char* w, std::string_view name) {
+constexpr std::size_t kNameRoom = 255 * 6 + 8;  // 6 bytes a byte at most, quotes, a form's overhang
+char* JsonString(char* w, std::string_view name) {
     const auto* p = reinterpret_cast<const unsigned char*>(name.data());
     *w++ = '"';
     for (std::size_t i = 0; i < name.size();) {
-        const std::size_t plain = PlainRun(p + i, name.size() - i, true);
-        std::memcpy(w, p + i, plain);
+        const std::size_t plain = CopyPlainRun(p + i, name.size() - i, true, w);
         w += plain;
         i += plain;
-        if (i < name.size()) w += JsonByte(p[i++], w);
+        if (i == name.size()) break;
+        const JsonForm& form = kJsonForms[p[i++]];
+        std::memcpy(w, form.bytes, sizeof form.bytes);
+        w += form.length;
     }
     *w++ = '"';
     return w;
@@ -60,29 +72,75 @@ char* Put(char* w, const char (&piece)[N]) {
     return w + N - 1;
 }
 
-void Cp866String(std::string_view name) {
-    char buf[kNameRoom];
-    text.append(buf, static_cast<std::size_t>(Cp866Into(buf, name) - buf));
+char* Decimal(char* w, uint32_t value) {
+    char digits[10];
+    std::size_t count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    while (count != 0) *w++ = digits[--count];
+    return w;
 }
 
-// One entry of a module's publics: {"name": ..., "kind": ...}, with its comma.
-void PublicEntry(const Definition& d, bool first) {
-    char buf[kNameRoom + 40];
-    char* w = first ? Put(buf, "{\"name\": ") : Put(buf, ", {\"name\": ");
-    w = Cp866Into(w, d.name);
-    w = Put(w, ", \"kind\": \"");
-    const char* kind = KindName(d.kind);
-    const std::size_t length = std::strlen(kind);
-    std::memcpy(w, kind, length);
-    w = Put(w + length, "\"}");
-    text.append(buf, static_cast<std::size_t>(w - buf));
+// A module's head, up to its list of publics: the name, two numbers of up
+// to 10 digits and the pieces between them take fewer than 100 bytes more.
+constexpr std::size_t kHeadRoom = kNameRoom + 100;
+char* ModuleHead(char* w, uint16_t m) {
+    w = m == 0 ? Put(w, "\n  {\"name\": ") : Put(w, ",\n  {\"name\": ");
+    w = JsonString(w, obj[m]->name);
+    w = Put(w, ", \"offset\": ");
+    w = Decimal(w, obj[m]->offset);
+    w = Put(w, ", \"size\": ");
+    w = Decimal(w, ModuleEnd(m) - obj[m]->offset);
+    return Put(w, ", \"publics\": [");
 }
 
-void ExternalEntry(std::string_view name, bool first) {
-    char buf[kNameRoom + 4];
-    char* w = first ? buf : Put(buf, ", ");
-    w = Cp866Into(w, name);
-    text.append(buf, static_cast<std::size_t>(w - buf));
+// What follows a public's name in its entry, for each kind: its kind and the
+// entry's end.
+struct KindTail {
+    char bytes[24];
+    std::size_t length;
+};
+constexpr std::size_t kKinds = 4;
+KindTail kindTails[kKinds];
+
+void MakeKindTails() {
+    for (std::size_t k = 0; k < kKinds; ++k) {
+        const std::string tail =
+            std::string(", \"kind\": \"") + KindName(static_cast<DefinitionKind>(k)) + "\"}";
+        std::memcpy(kindTails[k].bytes, tail.data(), tail.size());
+        kindTails[k].length = tail.size();
+    }
+}
+constexpr std::size_t kEntryRoom = kNameRoom + 40;  // the name and the pieces around it
+
+char* PublicEntry(char* w, const Definition& d, bool first) {
+    w = first ? Put(w, "{\"name\": ") : Put(w, ", {\"name\": ");
+    w = JsonString(w, d.name);
+    const KindTail& tail = kindTails[static_cast<std::size_t>(d.kind)];
+    std::memcpy(w, tail.bytes, sizeof tail.bytes);
+    return w + tail.length;
+}
+
+char* ExternalEntry(char* w, std::string_view name, bool first) {
+    return JsonString(first ? w : Put(w, ", "), name);
+}
+
+// Module m's entry, written straight into the output.
+void ModuleEntry(uint16_t m, const ModuleNames& names) {
+    OutCommit(ModuleHead(OutRoom(kHeadRoom), m));
+    for (std::size_t i = 0; i < names.definitions.size(); ++i)
+        OutCommit(PublicEntry(OutRoom(kEntryRoom), names.definitions[i], i == 0));
+    OutCommit(Put(OutRoom(kEntryRoom), "], \"externals\": ["));
+    for (std::size_t i = 0; i < names.externals.size(); ++i)
+        OutCommit(ExternalEntry(OutRoom(kEntryRoom), names.externals[i], i == 0));
+    OutCommit(Put(OutRoom(kEntryRoom), "]}"));
+}
+
+void Escaped(unsigned char b) {
+    const JsonForm& form = kJsonForms[b];
+    text.append(form.bytes, form.length);
 }
 
 // The length of the UTF-8 sequence at p (up to end) when it is one, else 0.
@@ -142,27 +200,16 @@ int WriteJson(const BatchRequest& request, uint32_t pageSize) {
         text += ", \"page_size\": null, \"dictionary_offset\": null";
     }
     text += ", \"modules\": [";
+    MakeKindTails();
+    OutString(text);
+    text.clear();
     ModuleNames names;
     for (uint16_t m = 0; m < objCount; ++m) {
-        if (!ReadModuleNames(m, names)) {
+        if (!ReadModuleNames(m, names, true)) {
             PathMessage(request.library, "cannot be read again after its scan");
             return kBatchFailed;
         }
-        text += m == 0 ? "\n  {\"name\": " : ",\n  {\"name\": ";
-        Cp866String(obj[m]->name);
-        text += ", ";
-        Number("offset", obj[m]->offset);
-        text += ", ";
-        Number("size", ModuleEnd(m) - obj[m]->offset);
-        text += ", \"publics\": [";
-        for (std::size_t i = 0; i < names.definitions.size(); ++i)
-            PublicEntry(names.definitions[i], i == 0);
-        text += "], \"externals\": [";
-        for (std::size_t i = 0; i < names.externals.size(); ++i)
-            ExternalEntry(names.externals[i], i == 0);
-        text += "]}";
-        OutString(text);
-        text.clear();
+        ModuleEntry(m, names);
     }
     text += objCount == 0 ? "]}\n" : "\n]}\n";
     OutString(text);

@@ -3,31 +3,32 @@
 #include <cstdio>
 #include <cstring>
 
-namespace {
-char buffer[256 * 1024];
-std::size_t used = 0;
-bool failed = false;
+char outBuffer[kOutBufferSize];
+std::size_t outUsed = 0;
 
-void WriteBuffer() {
-    if (used != 0 && std::fwrite(buffer, 1, used, stdout) != used) failed = true;
-    used = 0;
-}
+namespace {
+bool failed = false;
 }  // namespace
 
+void OutDrain() {
+    if (outUsed != 0 && std::fwrite(outBuffer, 1, outUsed, stdout) != outUsed) failed = true;
+    outUsed = 0;
+}
+
 void OutBytes(const char* bytes, std::size_t count) {
-    if (count > sizeof buffer - used) {
-        WriteBuffer();
-        if (count > sizeof buffer) {
+    if (count > kOutBufferSize - outUsed) {
+        OutDrain();
+        if (count > kOutBufferSize) {
             if (std::fwrite(bytes, 1, count, stdout) != count) failed = true;
             return;
         }
     }
-    std::memcpy(buffer + used, bytes, count);
-    used += count;
+    std::memcpy(outBuffer + outUsed, bytes, count);
+    outUsed += count;
 }
 
 bool OutFlush() {
-    WriteBuffer();
+    OutDrain();
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) failed = true;
     const bool written = !failed;
     failed = false;

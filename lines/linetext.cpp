@@ -57,25 +57,41 @@ void FormatLine(uint32_t n) {
     FormatEntry(LineList[n - 1]);
 }
 
-void FormatEntry(LineEntry e) {
+const char* BranchText(Branch branch) {
+    switch (branch) {
+        case Branch::None:
+            break;
+        case Branch::Public:
+            return kPublicBranch;
+        case Branch::PublicLast:
+            return kPublicLast;
+        case Branch::Extern:
+            return kExternBranch;
+        case Branch::ExternLast:
+            return kExternLast;
+    }
+    return "";
+}
+
+EntryText EntryParts(LineEntry e) {
     const OBJ& o = *obj[e.module];
     const uint16_t i = e.code & 0x0FFF;
-    size_t at = 0;
+    if (e.code & 0x8000)
+        return {i + 1 == o.pubCount ? Branch::PublicLast : Branch::Public,
+                PublicName(o.pubList[i])};
+    if (e.code & 0x4000)
+        return {i + 1 == o.extCount ? Branch::ExternLast : Branch::Extern, o.extList[i]};
+    return {Branch::None, o.name};
+}
 
-    if (e.code & 0x8000) {
-        at = Put(at, i + 1 == o.pubCount ? kPublicLast : kPublicBranch);
-        at = Put(at, PublicName(o.pubList[i]));
-    } else if (e.code & 0x4000) {
-        at = Put(at, i + 1 == o.extCount ? kExternLast : kExternBranch);
-        at = Put(at, o.extList[i]);
-    } else {
-        at = Put(at, o.name);
-        if (showDetail != 0) {
-            while (at < kDetailWidth) textBuf[at++] = ' ';
-            char size[8];
-            std::snprintf(size, sizeof size, " %5u", static_cast<unsigned>(ModuleSize(e.module)));
-            at = Put(at, size);
-        }
+void FormatEntry(LineEntry e) {
+    const EntryText parts = EntryParts(e);
+    size_t at = Put(Put(0, BranchText(parts.branch)), parts.name);
+    if (parts.branch == Branch::None && showDetail != 0) {
+        while (at < kDetailWidth) textBuf[at++] = ' ';
+        char size[8];
+        std::snprintf(size, sizeof size, " %5u", static_cast<unsigned>(ModuleSize(e.module)));
+        at = Put(at, size);
     }
     textBuf[at] = 0;
 }

@@ -56,7 +56,7 @@ constexpr int UnicodeToCp866(char32_t cp) {
 }
 
 // Writes the UTF-8 form of `cp` into out (at least 4 bytes); returns its length.
-inline std::size_t EncodeUtf8(char32_t cp, char* out) {
+constexpr std::size_t EncodeUtf8(char32_t cp, char* out) {
     if (cp < 0x80) {
         out[0] = static_cast<char>(cp);
         return 1;
@@ -72,29 +72,66 @@ inline std::size_t EncodeUtf8(char32_t cp, char* out) {
     return 3;
 }
 
-// How many of the `length` bytes at p stand for themselves in every output
-// form: printable ASCII (0x20 to 0x7E), and with `quoteSafe` neither '"'
-// nor '\\' (for JSON). Sixteen bytes are looked at together while they pass
-// (with SSE2, which every x86-64 has), else one at a time.
-inline std::size_t PlainRun(const unsigned char* p, std::size_t length, bool quoteSafe) {
+#ifdef __SSE2__
+// 0xFF in each byte of v that stands for itself (see CopyPlainRun), else 0.
+inline __m128i PlainBytes(__m128i v, bool quoteSafe) {
+    // Moved by 0x60, the bytes 0x20 to 0x7E are the signed bytes below -33.
+    const __m128i moved = _mm_add_epi8(v, _mm_set1_epi8(0x60));
+    const __m128i printable = _mm_cmplt_epi8(moved, _mm_set1_epi8(-33));
+    if (!quoteSafe) return printable;
+    const __m128i quoted =
+        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\')));
+    return _mm_andnot_si128(quoted, printable);
+}
+
+// Stores the 16 bytes at p to out; returns a bit for each that is plain.
+inline unsigned CopyBlock(const unsigned char* p, char* out, bool quoteSafe) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
+    return static_cast<unsigned>(_mm_movemask_epi8(PlainBytes(v, quoteSafe)));
+}
+#endif
+
+// Copies to `out` the run of bytes at p that stand for themselves in every
+// output form: printable ASCII (0x20 to 0x7E), and with `quoteSafe` neither
+// '"' nor '\\' (for JSON); returns its length, at most `length`. With SSE2
+// (which every x86-64 has) the bytes are looked at and stored sixteen at a
+// time, the last ones in the sixteen that end with them, so `out` needs room
+// for `length` bytes and those past the run may be overwritten; fewer than
+// sixteen in all are looked at one at a time.
+inline std::size_t CopyPlainRun(const unsigned char* p, std::size_t length, bool quoteSafe,
+                                char* out) {
     std::size_t i = 0;
 #ifdef __SSE2__
-    const __m128i blankLess = _mm_set1_epi8(0x1F), del = _mm_set1_epi8(0x7F);
-    const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\');
+    constexpr unsigned kAllPlain = 0xFFFF;
+    // Sixty-four bytes at a time while they all pass; the block that holds
+    // the end of the run is looked at again below.
+    for (; i + 64 <= length; i += 64) {
+        __m128i all = _mm_set1_epi8(-1);
+        for (std::size_t k = 0; k < 64; k += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + k));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + k), v);
+            all = _mm_and_si128(all, PlainBytes(v, quoteSafe));
+        }
+        if (static_cast<unsigned>(_mm_movemask_epi8(all)) != kAllPlain) break;
+    }
     for (; i + 16 <= length; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        // Signed compares: the bytes from 0x80 up are below 0x20 here.
-        __m128i good = _mm_and_si128(_mm_cmpgt_epi8(v, blankLess), _mm_cmplt_epi8(v, del));
-        if (quoteSafe)
-            good = _mm_andnot_si128(
-                _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)), good);
-        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(good));
-        if (mask != 0xFFFF) return i + static_cast<std::size_t>(__builtin_ctz(~mask));
+        const unsigned plain = CopyBlock(p + i, out + i, quoteSafe);
+        if (plain != kAllPlain) return i + static_cast<std::size_t>(__builtin_ctz(~plain));
+    }
+    if (i == length) return i;
+    if (length >= 16) {
+        // The bytes before i are known to pass.
+        const std::size_t last = length - 16;
+        const unsigned plain =
+            CopyBlock(p + last, out + last, quoteSafe) | ((1u << (i - last)) - 1);
+        return plain == kAllPlain ? length : last + static_cast<std::size_t>(__builtin_ctz(~plain));
     }
 #endif
     for (; i < length; ++i) {
         const unsigned char b = p[i];
         if (b < 0x20 || b >= 0x7F || (quoteSafe && (b == '"' || b == '\\'))) break;
+        out[i] = static_cast<char>(b);
     }
     return i;
 }

@@ -110,8 +110,7 @@ char* ShownInto(char* out, const char* name, std::size_t length) {
     const ShownByte* table = ShownTable();
     const auto* p = reinterpret_cast<const unsigned char*>(name);
     for (std::size_t i = 0; i < length;) {
-        const std::size_t plain = PlainRun(p + i, length - i, false);
-        std::memcpy(out, p + i, plain);
+        const std::size_t plain = CopyPlainRun(p + i, length - i, false, out);
         out += plain;
         i += plain;
         if (i == length) break;

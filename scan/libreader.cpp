@@ -17,14 +17,23 @@ std::size_t blockFill = 0;  // bytes of the file in block
 long readPos = 0;           // where the next read starts
 bool atEof = false;
 
-// Makes the block hold the byte at readPos; false when there is none.
-bool HoldReadPos() {
-    if (readPos >= blockPos && readPos - blockPos < static_cast<long>(blockFill)) return true;
+// Whether the block holds `count` bytes from readPos.
+bool Holds(std::size_t count) {
+    return readPos >= blockPos && static_cast<std::size_t>(readPos - blockPos) + count <= blockFill;
+}
+
+// Reads the block from readPos on; false when nothing is there.
+bool FillFromReadPos() {
     blockPos = readPos;
     blockFill = 0;
     if (std::fseek(libFile, readPos, SEEK_SET) != 0) return false;
     blockFill = std::fread(block, 1, kBlockSize, libFile);
     return blockFill != 0;
+}
+
+// Makes the block hold the byte at readPos; false when there is none.
+bool HoldReadPos() {
+    return Holds(1) || FillFromReadPos();
 }
 }  // namespace
 
@@ -70,4 +79,12 @@ std::size_t LibRead(void* dest, std::size_t count) {
 
 bool LibEof() {
     return atEof;
+}
+
+const unsigned char* LibView(std::size_t count) {
+    if (count > kBlockSize) return nullptr;
+    if (!Holds(count) && (!FillFromReadPos() || !Holds(count))) return nullptr;
+    const unsigned char* bytes = block + (readPos - blockPos);
+    readPos += static_cast<long>(count);
+    return bytes;
 }

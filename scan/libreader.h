@@ -17,3 +17,8 @@ int LibGetc();
 // Reads up to `count` bytes and returns how many it got.
 std::size_t LibRead(void* dest, std::size_t count);
 bool LibEof();
+// The `count` bytes at the position, where they lie in the reader's block
+// (read anew from the position when the block does not hold them all), and
+// the position moved past them; good until the next call. nullptr, with the
+// position kept, when they are more than a block or the file ends first.
+const unsigned char* LibView(std::size_t count);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,55 @@ TEST(ReadDefinitions, ExternalNamesWholeAndInOrder) {
     const std::vector<std::string> externals(names.externals.begin(), names.externals.end());
     EXPECT_EQ(externals, (std::vector<std::string>{"_a", long90, "_b"}));
     EXPECT_TRUE(names.definitions.empty());
+}
+
+// The record of one form holding the given names, each with a type index
+// that takes two bytes when wide.
+struct EntryForm {
+    const char* label;
+    bool external;
+    bool wide;
+    bool pubdef32;
+
+    std::string Record(const std::vector<std::string>& names) const {
+        if (external) return omf::Extdef(names, 0x90, wide);
+        std::vector<Public> entries;
+        for (const std::string& name : names) entries.push_back({name, 0, 0x90});
+        return omf::Pubdef(entries, 0, 1, 0, wide, pubdef32);
+    }
+};
+
+TEST(ReadDefinitions, AnEntryCutAnywhereCountsOnlyWhenWhole) {
+    const std::vector<std::string> names = {"_a", "_bb", "_ccc"};
+    const EntryForm forms[] = {
+        {"PUBDEF", false, false, false},
+        {"PUBDEF, two-byte indexes", false, true, false},
+        {"PUBDEF with 32-bit offsets, two-byte indexes", false, true, true},
+        {"EXTDEF", true, false, false},
+        {"EXTDEF, two-byte indexes", true, true, false},
+    };
+    const std::string head = omf::Theadr("M");
+    for (const EntryForm& form : forms) {
+        // Where each entry ends: the record of the entries up to it, less its checksum.
+        std::vector<std::size_t> ends;
+        for (auto last = names.begin() + 1; last <= names.end(); ++last)
+            ends.push_back(head.size() + form.Record({names.begin(), last}).size() - 1);
+        const std::string bytes = head + form.Record(names);
+        // The bytes cut after every byte, the checksum's place and the whole record too.
+        for (std::size_t cut = head.size(); cut <= bytes.size(); ++cut) {
+            ModuleNames got;
+            ReadDefinitions(reinterpret_cast<const unsigned char*>(bytes.data()), cut, got);
+            std::vector<std::string> read;
+            if (form.external)
+                read.assign(got.externals.begin(), got.externals.end());
+            else
+                for (const Definition& d : got.definitions) read.emplace_back(d.name);
+            const auto whole = std::count_if(ends.begin(), ends.end(),
+                                             [&](std::size_t end) { return end <= cut; });
+            EXPECT_EQ(read, std::vector<std::string>(names.begin(), names.begin() + whole))
+                << form.label << ", cut after " << cut << " bytes";
+        }
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The run of bytes that stand for themselves, ended by each kind of byte that
-// does not, wherever it stands: in the first block of sixteen, in a later
-// one, or in the tail that is looked at byte by byte.
+// does not, wherever it stands: in a stretch of sixty-four, in a block of
+// sixteen, in the last sixteen (which overlap the block before), or in a
+// text too short for a block, looked at byte by byte; the run copied whole.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,8 +10,14 @@
 
 namespace {
 
-std::size_t PlainLength(const std::string& s, bool quoteSafe) {
-    return PlainRun(reinterpret_cast<const unsigned char*>(s.data()), s.size(), quoteSafe);
+// The run's length, and its bytes as copied (the copy's room filled with
+// '#' first, so that a byte of the run not written shows).
+std::size_t PlainLength(const std::string& s, bool quoteSafe, std::string* copied = nullptr) {
+    std::string out(s.size(), '#');
+    const std::size_t run = CopyPlainRun(reinterpret_cast<const unsigned char*>(s.data()), s.size(),
+                                         quoteSafe, out.data());
+    if (copied != nullptr) *copied = out.substr(0, run);
+    return run;
 }
 
 TEST(PlainRun, EndsAtTheFirstByteThatIsNotPlain) {
@@ -20,7 +27,7 @@ TEST(PlainRun, EndsAtTheFirstByteThatIsNotPlain) {
     };
     const Stop stops[] = {{'\x00', false}, {'\x1F', false}, {'\x7F', false}, {'\x80', false},
                           {'\xFF', false}, {'"', true},     {'\\', true}};
-    for (const std::size_t length : {1u, 15u, 16u, 17u, 40u}) {
+    for (const std::size_t length : {1u, 15u, 16u, 17u, 40u, 64u, 65u, 100u, 130u}) {
         for (std::size_t at = 0; at < length; ++at) {
             for (const Stop& stop : stops) {
                 std::string s(length, 'a');
@@ -31,6 +38,21 @@ TEST(PlainRun, EndsAtTheFirstByteThatIsNotPlain) {
             }
         }
     }
+}
+
+TEST(PlainRun, TheRunIsCopiedWhole) {
+    std::string s;
+    for (int i = 0; i < 150; ++i) s += static_cast<char>('A' + i % 26);
+    for (const std::size_t stop : {0u, 5u, 15u, 16u, 31u, 33u, 63u, 64u, 70u, 128u, 140u, 149u}) {
+        std::string t = s;
+        t[stop] = '\x01';
+        std::string copied;
+        ASSERT_EQ(PlainLength(t, false, &copied), stop);
+        EXPECT_EQ(copied, s.substr(0, stop)) << stop;
+    }
+    std::string copied;
+    EXPECT_EQ(PlainLength(s, true, &copied), s.size());
+    EXPECT_EQ(copied, s);
 }
 
 TEST(PlainRun, EveryPrintableByteIsPlain) {
