@@ -123,7 +123,7 @@ void OpenLibrary(const char* path) {
 void RefuseNonOmf(const char* path) {
     const int first = std::fgetc(libFile);
     std::fseek(libFile, 0, SEEK_SET);
-    if (first == omf::kLibHeader || first == omf::kTheadr) return;
+    if (first != EOF && omf::BeginsOmf(static_cast<uint8_t>(first))) return;
     ConText("quorel: ");
     ConPath(path);
     ConText(": not an OMF library or object file\n");

@@ -76,7 +76,7 @@ bool ReadFirstRecord(uint32_t& pageSize) {
     unsigned char header[3];
     const bool read = std::fread(header, 1, 3, libFile) == 3;
     std::fseek(libFile, 0, SEEK_SET);
-    if (!read || (header[0] != omf::kLibHeader && header[0] != omf::kTheadr)) return false;
+    if (!read || !omf::BeginsOmf(header[0])) return false;
     pageSize = header[0] == omf::kLibHeader ? 3u + (header[1] | (header[2] << 8)) : 0;
     return true;
 }

@@ -202,8 +202,10 @@ std::string ReportPath() {
     return Path("largest.rep");
 }
 
-// The baseline of the line paths: the report's bytes written with one fwrite.
-void BM_FwriteReport(benchmark::State& state) {
+// The baseline of the line paths: the report's bytes written with one fwrite;
+// with `flushed`, flushed to the disk before the close as WriteReport's new
+// file is before it takes the report's name (the difference is fsync's cost).
+void FwriteReport(benchmark::State& state, bool flushed) {
     LoadLines();
     const std::string bytes = ReportBytes();
     const std::string path = ReportPath();
@@ -211,26 +213,21 @@ void BM_FwriteReport(benchmark::State& state) {
         unlink(path.c_str());
         FILE* f = std::fopen(path.c_str(), "wb");
         std::fwrite(bytes.data(), 1, bytes.size(), f);
+        if (flushed) {
+            std::fflush(f);
+            fsync(fileno(f));
+        }
         std::fclose(f);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
 }
 
-// The same, flushed to the disk before the close, as WriteReport's new file
-// is before it takes the report's name: the difference is fsync's cost.
+void BM_FwriteReport(benchmark::State& state) {
+    FwriteReport(state, false);
+}
+
 void BM_FwriteFsyncReport(benchmark::State& state) {
-    LoadLines();
-    const std::string bytes = ReportBytes();
-    const std::string path = ReportPath();
-    for (auto _ : state) {
-        unlink(path.c_str());
-        FILE* f = std::fopen(path.c_str(), "wb");
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fflush(f);
-        fsync(fileno(f));
-        std::fclose(f);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+    FwriteReport(state, true);
 }
 
 void BM_BuildLines(benchmark::State& state) {

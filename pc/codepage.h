@@ -136,6 +136,30 @@ inline std::size_t CopyPlainRun(const unsigned char* p, std::size_t length, bool
     return i;
 }
 
+// One UTF-8 character read from `p`, which moves past it; false for a
+// broken sequence (a continuation byte with no lead, a lead without all of
+// its continuation bytes).
+template <typename Byte>
+constexpr bool DecodeUtf8(const Byte*& p, char32_t& cp) {
+    cp = static_cast<unsigned char>(*p);
+    int extra = 0;
+    if (cp >= 0xF0)
+        cp &= 0x07, extra = 3;
+    else if (cp >= 0xE0)
+        cp &= 0x0F, extra = 2;
+    else if (cp >= 0xC0)
+        cp &= 0x1F, extra = 1;
+    else if (cp >= 0x80)
+        return false;
+    ++p;
+    for (; extra > 0; --extra, ++p) {
+        const auto b = static_cast<unsigned char>(*p);
+        if ((b & 0xC0) != 0x80) return false;
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    return true;
+}
+
 // A text written in the source as UTF-8 and kept in the program as CP866
 // bytes, converted at compile time: constexpr Cp866 kHello(u8"Привет");
 template <std::size_t N>
@@ -144,17 +168,9 @@ struct Cp866 {
 
     consteval Cp866(const char8_t (&utf8)[N]) {
         std::size_t out = 0;
-        for (std::size_t i = 0; i < N && utf8[i] != 0;) {
-            char32_t cp = utf8[i];
-            int extra = 0;
-            if (cp >= 0xF0)
-                cp &= 0x07, extra = 3;
-            else if (cp >= 0xE0)
-                cp &= 0x0F, extra = 2;
-            else if (cp >= 0xC0)
-                cp &= 0x1F, extra = 1;
-            ++i;
-            for (; extra > 0; --extra, ++i) cp = (cp << 6) | (utf8[i] & 0x3F);
+        for (const char8_t* p = utf8; *p != 0;) {
+            char32_t cp = 0;
+            if (!DecodeUtf8(p, cp)) throw "broken UTF-8";
             const int b = UnicodeToCp866(cp);
             if (b < 0) throw "character outside code page 866";
             text[out++] = static_cast<char>(b);

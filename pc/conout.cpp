@@ -187,22 +187,9 @@ bool TypedToCp866(const char* typed, std::string& out) {
         out = typed;
         return true;
     }
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(typed); *p != 0;) {
-        char32_t cp = *p;
-        int extra = 0;
-        if (cp >= 0xF0)
-            cp &= 0x07, extra = 3;
-        else if (cp >= 0xE0)
-            cp &= 0x0F, extra = 2;
-        else if (cp >= 0xC0)
-            cp &= 0x1F, extra = 1;
-        else if (cp >= 0x80)
-            return false;  // a continuation byte with no lead
-        ++p;
-        for (; extra > 0; --extra, ++p) {
-            if ((*p & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (*p & 0x3F);
-        }
+    for (const char* p = typed; *p != 0;) {
+        char32_t cp = 0;
+        if (!DecodeUtf8(p, cp)) return false;
         const int byte = UnicodeToCp866(cp);
         if (byte < 0) return false;
         out += static_cast<char>(byte);

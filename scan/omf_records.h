@@ -22,4 +22,10 @@ inline constexpr uint8_t kAlias = 0xC6;      // alias definitions
 inline constexpr uint8_t kLlnames = 0xCA;    // list of names, local ones
 inline constexpr uint8_t kLibHeader = 0xF0;  // library header
 inline constexpr uint8_t kLibEnd = 0xF1;     // library end
+
+// Whether a file whose first record has this type is OMF: a library begins
+// with its header, an object file with its THEADR.
+inline constexpr bool BeginsOmf(uint8_t firstType) {
+    return firstType == kLibHeader || firstType == kTheadr;
+}
 }  // namespace omf
