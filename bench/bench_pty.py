@@ -36,7 +36,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests",
                                 "term"))
-from harness import Screen  # noqa: E402
+from harness import Screen, without_status  # noqa: E402
 
 FRAME_BEGIN = b"\x1b[?2026h"
 FRAME_END = b"\x1b[?2026l"
@@ -416,7 +416,6 @@ def measure_idle(s, args, v):
 # of the window, so that every key scrolls the list.
 HOLD_SECONDS = 3.0
 REPEAT_PER_SECOND = 30
-CLOCK = re.compile(r"\d\d:\d\d:\d\d")
 LINES = ((9600, 2.0), (115200, 0.2))  # bits a second; seconds to the right screen
 
 
@@ -452,7 +451,7 @@ class ThrottledTerminal(Session):
                 time.sleep(min(1 / self.rate, max(0.0, until - now)))
 
     def picture(self):
-        return [CLOCK.sub("--:--:--", self.screen.text(r)) for r in range(25)]
+        return without_status(self.screen)
 
 
 def held_down(term, wanted=None):

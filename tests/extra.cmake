@@ -43,8 +43,15 @@ foreach(script ${TERM_TESTS})
     else()
       set(label pty)
     endif()
+    # A script that waits for the screen to settle with the clock masked
+    # (harness.without_status) is labelled `clock` too: CI runs those at a
+    # one-digit and at a two-digit hour.
+    file(READ ${script} text)
+    if(text MATCHES "without_status")
+      list(APPEND label clock)
+    endif()
     set_tests_properties(term.${name} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120
-      ENVIRONMENT "QUOREL_SHARED_LIBS=${QUOREL_SHARED_LIBS}" LABELS ${label})
+      ENVIRONMENT "QUOREL_SHARED_LIBS=${QUOREL_SHARED_LIBS}" LABELS "${label}")
   endif()
 endforeach()
 

@@ -51,6 +51,21 @@ def shared_libraries():
     return sorted(glob.glob(os.path.join(folder, "*.lib"))) if folder else []
 
 
+# Row 0's right end: the free memory ("%3lu Kb") and the clock, whose hour
+# is padded with a blank before 10:00 (" 7:05:09") and has two digits after.
+# Both change while the program idles, and a frame may come before they are
+# first drawn; tests and benchmarks that wait for a screen to settle compare
+# it with these columns masked.
+STATUS_COLUMN = 65  # where "999 Kb 14:03:22" begins
+
+
+def without_status(screen):
+    """The screen's rows as text, the free memory and the clock masked."""
+    rows = [screen.text(r) for r in range(screen.rows)]
+    rows[0] = rows[0][:STATUS_COLUMN] + "-" * (len(rows[0]) - STATUS_COLUMN)
+    return rows
+
+
 class Screen:
     def __init__(self, cols, rows):
         self.cols, self.rows = cols, rows

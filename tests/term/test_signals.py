@@ -13,7 +13,7 @@ import signal
 import sys
 import tempfile
 
-from harness import Quorel, args, check, skip, stty_settings
+from harness import Quorel, args, check, skip, stty_settings, without_status
 
 binary, lib = args()
 if shutil.which("stty") is None:
@@ -119,12 +119,6 @@ try:
 finally:
     shutil.rmtree(work, ignore_errors=True)
 
-
-def frame(s):
-    """The screen without the clock and the memory counter on row 0."""
-    return [s.text(0)[:60]] + [s.text(r) for r in range(1, 25)]
-
-
 # SIGTTIN and SIGTTOU (sent by hand, or met by a read or a mode change from
 # the background) are treated as SIGTSTP.
 for name in ("SIGTSTP", "SIGTTIN", "SIGTTOU"):
@@ -134,7 +128,7 @@ for name in ("SIGTSTP", "SIGTTIN", "SIGTTOU"):
         q.wait_text(0, "Record 1 /")
         q.send(b"\x1b[B")
         q.wait_text(0, "Record 2 /")
-        before = frame(q.screen)
+        before = without_status(q.screen)
         q.signal(getattr(signal, name))
         q.wait_for(lambda s: not s.modes.get(1049) and q.state() in ("T", None),  # None: no /proc
                    what=name + ": the main screen and the program stopped")
@@ -147,7 +141,7 @@ for name in ("SIGTSTP", "SIGTTIN", "SIGTTOU"):
         q.screen.alt[:] = q.screen._blank()
         q.screen.main[:] = q.screen._blank()
         q.signal(signal.SIGCONT)
-        q.wait_for(lambda s: s.modes.get(1049) and frame(s) == before,
+        q.wait_for(lambda s: s.modes.get(1049) and without_status(s) == before,
                    what=name + ": the whole screen again after SIGCONT")
         check(not q.screen.modes.get(25, True) and q.screen.modes.get(1000),
               name + ": modes taken again")

@@ -3,16 +3,14 @@ burst of keys the frames sent meanwhile are merged, and the screen ends
 exactly as the same keys leave it on a fast terminal. Correctness only; the
 timing targets are bench/bench_pty.py's."""
 import os
-import re
 import shutil
 import time
 
 import keys
-from harness import Quorel, args, check
+from harness import Quorel, args, check, without_status
 
 BYTES_PER_SECOND = 2400  # a 24000-baud line
 TICK = 0.01  # the reader takes its share of bytes this often
-CLOCK = re.compile(r"\d\d:\d\d:\d\d")
 # Down through the window and beyond it, pages both ways, a few Ups: 45 keys.
 BURST = [b"\x1bOR"] + [b"\x1b[B"] * 30 + [b"\x1b[6~"] * 3 + [b"\x1b[A"] * 8 + [b"\x1b[5~"] * 3
 
@@ -20,8 +18,8 @@ binary, _ = args()
 
 
 def picture(q):
-    """The screen, the clock's time left out."""
-    return [CLOCK.sub("--:--:--", q.screen.text(r)) for r in range(25)]
+    """The screen, the free memory and the clock left out."""
+    return without_status(q.screen)
 
 
 def final_screen(where, name, rate):

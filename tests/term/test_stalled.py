@@ -16,7 +16,7 @@ import tempfile
 import termios
 import time
 
-from harness import Quorel, args, check, mklib
+from harness import Quorel, args, check, mklib, without_status
 
 binary, _ = args()
 # A library of many pages of lines, so that each page key redraws the screen.
@@ -90,12 +90,6 @@ try:
         finally:
             q.close()
 
-
-    def frame(s):
-        """The screen without the clock and the memory counter on row 0."""
-        return [s.text(0)[:60]] + [s.text(r) for r in range(1, 25)]
-
-
     q = start()
     try:
         stall(q, "SIGTSTP")
@@ -118,7 +112,7 @@ try:
         # The keys that piled up meanwhile are answered; the screen settles.
         time.sleep(0.5)
         drain(q)
-        settled = frame(q.screen)
+        settled = without_status(q.screen)
         q.send(b"\x1b")
         check(q.wait_exit(5.0) == 0, "exit code after the resume")
         check(not q.modes_restored(), "after the quit: " + "; ".join(q.modes_restored()))
