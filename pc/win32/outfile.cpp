@@ -135,12 +135,16 @@ NameKind KindOfName(const char* name, FILE* library) {
     return Inspect(name, library);
 }
 
+const char* FileNameOf(const char* path) {
+    const char* name = path;
+    for (const char* p = path; *p != 0; ++p)
+        if (*p == '/' || *p == '\\' || *p == ':') name = p + 1;
+    return name;
+}
+
 bool CreateOutput(OutputFile& file, const char* target) {
     // The folder: everything up to the last separator, or the drive of "C:name".
-    const char* end = target;
-    for (const char* p = target; *p != 0; ++p)
-        if (*p == '/' || *p == '\\' || *p == ':') end = p + 1;
-    const std::string folder(target, static_cast<size_t>(end - target));
+    const std::string folder(target, static_cast<size_t>(FileNameOf(target) - target));
     RemoveLeftTemporaries(folder);
     file.fault = WriteResult::NotCreated;
     for (int attempt = 0; attempt < 100; ++attempt) {
