@@ -128,8 +128,7 @@ void Console::TakeScreen() {
                                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                             CONSOLE_TEXTMODE_BUFFER, nullptr);
     if (screen_ == INVALID_HANDLE_VALUE || !SetConsoleActiveScreenBuffer(screen_)) {
-        std::fputs("quorel: no console to draw on\n", stdout);
-        std::fflush(stdout);
+        std::fputs("quorel: no console to draw on\n", stderr);
         std::exit(1);
     }
     if (instance == nullptr) {
