@@ -16,6 +16,7 @@
 #include "pc/consolein.h"
 #include "pc/host.h"
 #include "pc/keystreak.h"
+#include "pc/temporary.h"
 #include "pc/win32/clock.h"
 #include "pc/win32/consoleinit.h"
 
@@ -134,6 +135,9 @@ void Console::TakeScreen() {
     if (instance == nullptr) {
         instance = this;
         std::atexit(GiveBackAtExit);
+        // Called after OnControl, which passes on all but Ctrl+C: a new file
+        // being written goes when the program is ended.
+        RemoveTemporaryOnEnding();
         SetConsoleCtrlHandler(OnControl, TRUE);
         SetUnhandledExceptionFilter(OnCrash);
     }

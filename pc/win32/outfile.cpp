@@ -14,6 +14,7 @@
 #include <iterator>
 
 #include "pc/tempname.h"
+#include "pc/temporary.h"
 #include "pc/win32/widename.h"
 
 namespace {
@@ -149,11 +150,14 @@ bool CreateOutput(OutputFile& file, const char* target) {
     file.fault = WriteResult::NotCreated;
     for (int attempt = 0; attempt < 100; ++attempt) {
         file.temporary = TemporaryFileName(folder, GetCurrentProcessId(), ++outputSerial);
-        const HANDLE h = CreateFileW(FileApiName(file.temporary.c_str()).c_str(), GENERIC_WRITE, 0,
-                                     nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        // Shared for deletion only: a handler of Ctrl+C may remove it while it is open.
+        const HANDLE h =
+            CreateFileW(FileApiName(file.temporary.c_str()).c_str(), GENERIC_WRITE,
+                        FILE_SHARE_DELETE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h != INVALID_HANDLE_VALUE) {
             file.handle = reinterpret_cast<std::intptr_t>(h);
             file.fault = WriteResult::Written;
+            KeepTemporaryName(file.temporary.c_str());
             return true;
         }
         const DWORD error = GetLastError();
@@ -201,5 +205,6 @@ WriteResult CommitOutput(OutputFile& file, const char* target, FILE* library) {
                      MOVEFILE_REPLACE_EXISTING))
         result = ReplaceFaultOf(GetLastError());
     if (result != WriteResult::Written) DeleteFileW(FileApiName(file.temporary.c_str()).c_str());
+    ForgetTemporaryName();
     return result;
 }
