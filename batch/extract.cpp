@@ -5,6 +5,7 @@
 #include "batch/forms.h"
 #include "pc/conout.h"
 #include "pc/outfile.h"
+#include "pc/temporary.h"
 #include "scan/catalog.h"
 #include "scan/library.h"
 #include "scan/modulefile.h"
@@ -62,6 +63,8 @@ int ExtractModule(const BatchRequest& request) {
         PathMessage(name, refusal);
         return kBatchFailed;
     }
+    // Ended by a signal or Ctrl+C while it writes, it leaves no new file.
+    RemoveTemporaryOnEnding();
     if (const char* failure = FailureLine(WriteModuleFile(m, name))) {
         PathMessage(name, failure);
         return kBatchFailed;

@@ -26,6 +26,10 @@ enum class NameKind : uint8_t {
     Other,         // a directory, link, FIFO, device or socket, or a name that cannot be looked at
 };
 
+// Where the file's own name begins in `path`: after its last directory
+// separator, '/' on POSIX; '/', '\\' or a drive's ':' on Windows.
+const char* FileNameOf(const char* path);
+
 // `library` is the open library stream, or nullptr when none is to be told apart.
 NameKind KindOfName(const char* name, FILE* library);
 

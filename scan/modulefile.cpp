@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "scan/catalog.h"
 #include "scan/library.h"
@@ -15,6 +16,25 @@ unsigned char copyBuffer[64 * 1024];
 bool IsModuleEnd(uint8_t type) {
     return type == omf::kModend || type == omf::kModend32;
 }
+
+// A byte that becomes '_' in an export file name: '.', a control byte, and
+// the characters that Windows does not allow in a name.
+bool UnsafeInFileName(uint8_t byte) {
+    return byte < 0x20 || byte == 0x7F || std::strchr(".<>\"|?*", byte) != nullptr;
+}
+
+// Whether `stem` names a device on Windows (CON, PRN, AUX, NUL, COM1 to COM9,
+// LPT1 to LPT9, in any case), which it does with spaces after it too, and
+// with any extension.
+bool IsWindowsDevice(const std::string& stem) {
+    std::string upper = stem.substr(0, stem.find_last_not_of(' ') + 1);
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (upper == "CON" || upper == "PRN" || upper == "AUX" || upper == "NUL") return true;
+    return upper.size() == 4 &&
+           (upper.compare(0, 3, "COM") == 0 || upper.compare(0, 3, "LPT") == 0) &&
+           upper[3] >= '1' && upper[3] <= '9';
+}
 }  // namespace
 
 std::string ExportName(const char* moduleName) {
@@ -22,10 +42,11 @@ std::string ExportName(const char* moduleName) {
     for (const char* p = moduleName; *p != 0; ++p)
         if (*p == ':' || *p == '\\' || *p == '/') base = p + 1;
     std::string name(base);
-    for (char& c : name) {
-        const auto byte = static_cast<uint8_t>(c);
-        if (c == '.' || byte < 0x20 || byte == 0x7F) c = '_';
-    }
+    for (char& c : name)
+        if (UnsafeInFileName(static_cast<uint8_t>(c))) c = '_';
+    // Nothing after the folder part would give ".obj", a hidden file; a
+    // device's name would open the device on Windows.
+    if (name.empty() || IsWindowsDevice(name)) name += '_';
     return name + ".obj";
 }
 

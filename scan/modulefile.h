@@ -11,8 +11,11 @@
 
 #include "pc/outfile.h"
 
-// The export file name: the module name after its drive or directory part,
-// each '.' and each control byte turned into '_', then ".obj".
+// The export file name, the same on every host: the module name after its
+// drive or directory part, each '.', each control byte and each character
+// Windows does not allow in a name (< > " | ? *) turned into '_', then
+// ".obj". A name that is empty there, or names a Windows device (CON, PRN,
+// AUX, NUL, COM1 to COM9, LPT1 to LPT9, any case), gets a '_' before ".obj".
 std::string ExportName(const char* moduleName);
 
 // Follows a module's records as its extent's bytes pass, in pieces of any size.

@@ -20,6 +20,11 @@ char textBuf[200];
 uint8_t ignoreChosen = 0;
 uint8_t unattended = 0;
 
+namespace {
+uint32_t pageSize = 0;    // the library header's record size; 0 in a plain object file
+bool moduleOpen = false;  // a module's header was met and its end not yet
+}  // namespace
+
 void ResetScanner() {
     recType = 0;
     recLength = 0;
@@ -28,6 +33,8 @@ void ResetScanner() {
     std::memset(textBuf, 0, sizeof textBuf);
     ignoreChosen = 0;
     unattended = 0;
+    pageSize = 0;
+    moduleOpen = false;
 }
 
 namespace {
@@ -53,15 +60,26 @@ void ReadDictOffset() {
 bool FillMayFollow(uint8_t type) {
     return type == omf::kModend || type == omf::kModend32 || type == omf::kLibHeader;
 }
+
+// A module header that a module of a library holds: in a library every
+// module begins on a page, so a header inside a page while a module is open
+// is one of its records (Borland's debug information names include files
+// so). A header on a page begins a new module, also after one without its end.
+bool HeaderOfOpenModule() {
+    return moduleOpen && pageSize != 0 && recPos % pageSize != 0;
+}
 }  // namespace
 
 void DispatchRecord(uint8_t type) {
     switch (type) {
         case omf::kTheadr:
+            if (HeaderOfOpenModule()) break;
+            moduleOpen = true;
             NewObj();
             break;
         case omf::kModend:
         case omf::kModend32:
+            moduleOpen = false;
             EndObj();
             break;
         case omf::kExtdef:
@@ -72,6 +90,7 @@ void DispatchRecord(uint8_t type) {
             ReadPublics();
             break;
         case omf::kLibHeader:
+            pageSize = 3u + recLength;
             ReadDictOffset();
             break;
         default:  // LHEADR, COMENT, LNAMES, SEGDEF, LEDATA, FIXUPP, ..., library end

@@ -26,12 +26,6 @@ namespace {
 // call. Its pages are touched only as far as a file reaches.
 char outBuffer[1024 * 1024];
 
-// The report file name: argument 1 as typed, cut before its first '.', then ".rep".
-std::string ReportName(const char* path) {
-    const char* dot = std::strchr(path, '.');
-    return std::string(path, dot != nullptr ? dot - path : std::strlen(path)) + ".rep";
-}
-
 // Whether `name` may be written: the library never is, and nothing is asked
 // about it; an existing file is replaced only when the user says so (a "no"
 // is the end of it, with nothing to tell); a read-only file, a directory, a
@@ -52,6 +46,11 @@ void TellOutcome(WriteResult result) {
 }
 
 }  // namespace
+
+std::string ReportName(const char* path) {
+    const char* dot = std::strchr(FileNameOf(path), '.');
+    return std::string(path, dot != nullptr ? dot - path : std::strlen(path)) + ".rep";
+}
 
 void ExportModule() {
     const uint32_t line = topLine + cursorRow - 2;

@@ -129,9 +129,13 @@ NameKind KindOfName(const char* name, FILE* library) {
     return Inspect(name, library, info);
 }
 
+const char* FileNameOf(const char* path) {
+    const char* slash = std::strrchr(path, '/');
+    return slash != nullptr ? slash + 1 : path;
+}
+
 bool CreateOutput(OutputFile& file, const char* target) {
-    const char* slash = std::strrchr(target, '/');
-    const std::string folder(target, slash != nullptr ? slash + 1 - target : 0);
+    const std::string folder(target, static_cast<size_t>(FileNameOf(target) - target));
     RemoveLeftTemporaries(folder);
     file.fault = WriteResult::NotCreated;
     for (int attempt = 0; attempt < 100; ++attempt) {

@@ -290,8 +290,7 @@ void Terminal::FeedConsole(const char* bytes, size_t count) {
 void Terminal::TakeScreen() {
     std::fflush(stdout);
     if (!tty_.Open() || !tty_.MakeRaw()) {
-        std::fputs("quorel: no terminal to draw on\n", stdout);
-        std::fflush(stdout);
+        std::fputs("quorel: no terminal to draw on\n", stderr);
         std::exit(1);
     }
     CheckConsole();

@@ -16,6 +16,7 @@
 #include "pc/consolein.h"
 #include "pc/host.h"
 #include "pc/keystreak.h"
+#include "pc/temporary.h"
 #include "pc/win32/clock.h"
 #include "pc/win32/consoleinit.h"
 
@@ -128,13 +129,15 @@ void Console::TakeScreen() {
                                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                             CONSOLE_TEXTMODE_BUFFER, nullptr);
     if (screen_ == INVALID_HANDLE_VALUE || !SetConsoleActiveScreenBuffer(screen_)) {
-        std::fputs("quorel: no console to draw on\n", stdout);
-        std::fflush(stdout);
+        std::fputs("quorel: no console to draw on\n", stderr);
         std::exit(1);
     }
     if (instance == nullptr) {
         instance = this;
         std::atexit(GiveBackAtExit);
+        // Called after OnControl, which passes on all but Ctrl+C: a new file
+        // being written goes when the program is ended.
+        RemoveTemporaryOnEnding();
         SetConsoleCtrlHandler(OnControl, TRUE);
         SetUnhandledExceptionFilter(OnCrash);
     }

@@ -14,6 +14,7 @@
 #include <iterator>
 
 #include "pc/tempname.h"
+#include "pc/temporary.h"
 #include "pc/win32/widename.h"
 
 namespace {
@@ -135,21 +136,28 @@ NameKind KindOfName(const char* name, FILE* library) {
     return Inspect(name, library);
 }
 
+const char* FileNameOf(const char* path) {
+    const char* name = path;
+    for (const char* p = path; *p != 0; ++p)
+        if (*p == '/' || *p == '\\' || *p == ':') name = p + 1;
+    return name;
+}
+
 bool CreateOutput(OutputFile& file, const char* target) {
     // The folder: everything up to the last separator, or the drive of "C:name".
-    const char* end = target;
-    for (const char* p = target; *p != 0; ++p)
-        if (*p == '/' || *p == '\\' || *p == ':') end = p + 1;
-    const std::string folder(target, static_cast<size_t>(end - target));
+    const std::string folder(target, static_cast<size_t>(FileNameOf(target) - target));
     RemoveLeftTemporaries(folder);
     file.fault = WriteResult::NotCreated;
     for (int attempt = 0; attempt < 100; ++attempt) {
         file.temporary = TemporaryFileName(folder, GetCurrentProcessId(), ++outputSerial);
-        const HANDLE h = CreateFileW(FileApiName(file.temporary.c_str()).c_str(), GENERIC_WRITE, 0,
-                                     nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        // Shared for deletion only: a handler of Ctrl+C may remove it while it is open.
+        const HANDLE h =
+            CreateFileW(FileApiName(file.temporary.c_str()).c_str(), GENERIC_WRITE,
+                        FILE_SHARE_DELETE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h != INVALID_HANDLE_VALUE) {
             file.handle = reinterpret_cast<std::intptr_t>(h);
             file.fault = WriteResult::Written;
+            KeepTemporaryName(file.temporary.c_str());
             return true;
         }
         const DWORD error = GetLastError();
@@ -197,5 +205,6 @@ WriteResult CommitOutput(OutputFile& file, const char* target, FILE* library) {
                      MOVEFILE_REPLACE_EXISTING))
         result = ReplaceFaultOf(GetLastError());
     if (result != WriteResult::Written) DeleteFileW(FileApiName(file.temporary.c_str()).c_str());
+    ForgetTemporaryName();
     return result;
 }

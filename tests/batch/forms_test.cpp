@@ -314,4 +314,27 @@ TEST_F(BatchExtract, NeverTheLibraryNorAModuleNotInIt) {
     EXPECT_TRUE(FilesIn(out).empty());
 }
 
+// A module whose records hold a second THEADR inside a page (Borland's
+// debug information): the module is listed and extracted whole.
+TEST(BatchExtractNested, AModuleHeaderInsideAPageIsOneOfTheModulesRecords) {
+    std::string bytes = omf::LibHeader(16, 0, 1) + omf::Theadr("mltmstub.c") +
+                        omf::Pubdef({{"_before"}}) + omf::Coment(0, "c");
+    ASSERT_NE(bytes.size() % 16, 0u);
+    bytes += omf::Theadr("multimon.h") + omf::Pubdef({{"_after"}}) + omf::Modend();
+    omf::PadTo(bytes, 16);
+    const std::string module = bytes.substr(16);
+    bytes += omf::Theadr("NEXT") + omf::Modend();
+    omf::PadTo(bytes, 16);
+    bytes += omf::LibEnd(static_cast<uint32_t>(bytes.size()));
+    const std::string path = WriteLibrary(bytes, "NESTED.LIB");
+    const std::string out = TempDir("batch-nested");
+    BatchRun r = RunForm({"--list", path});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out.find("multimon.h"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("_after"), std::string::npos) << r.out;
+    r = RunForm({"--extract", "mltmstub.c", "--output", out + "/m.obj", path});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(ReadFileBytes(out + "/m.obj"), module);
+}
+
 }  // namespace

@@ -27,6 +27,41 @@ bool WholeInPieces(const std::string& bytes, std::size_t piece) {
     return WholeModule(walk);
 }
 
+// The export file name is one that every host can create, alike on each.
+TEST(ExportName, OneThatEveryHostCanCreate) {
+    struct Case {
+        const char* module;
+        const char* file;
+    };
+    const std::vector<Case> cases = {
+        {"printf.c", "printf_c.obj"},
+        {"C:\\SRC\\PRINTF.C", "PRINTF_C.obj"},
+        {"\x8F\xE0\xA8\xAC", "\x8F\xE0\xA8\xAC.obj"},
+        // Characters Windows does not allow in a name.
+        {"a*b?c|d", "a_b_c_d.obj"},
+        {"<x>\"y\"", "_x__y_.obj"},
+        // Windows devices, in any case, with an extension or spaces after them.
+        {"CON", "CON_.obj"},
+        {"nul", "nul_.obj"},
+        {"Prn.c", "Prn_c.obj"},
+        {"AUX.H", "AUX_H.obj"},
+        {"com1", "com1_.obj"},
+        {"LPT9", "LPT9_.obj"},
+        {"CON  ", "CON  _.obj"},
+        {"src\\nul", "nul_.obj"},
+        {"COM0", "COM0.obj"},
+        {"COM10", "COM10.obj"},
+        {"CONSOLE", "CONSOLE.obj"},
+        {"XCON", "XCON.obj"},
+        // Nothing after the folder part.
+        {"", "_.obj"},
+        {"src/", "_.obj"},
+        {"C:\\SRC\\", "_.obj"},
+        {"A:", "_.obj"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ExportName(c.module), c.file) << c.module;
+}
+
 TEST(ModuleExtent, WholeOnlyFromItsHeaderToItsEndAndTheZeroFill) {
     const std::string body = Theadr("M") + Pubdef({{"_f"}}) + Ledata(1, 0, "code");
     const std::string module = body + Modend();

@@ -114,6 +114,68 @@ INSTANTIATE_TEST_SUITE_P(Scanner, ModendGap,
                                     (std::get<1>(p.param) == kModend ? "" : "_modend32");
                          });
 
+// A module whose records hold a second module header (Borland's debug
+// information names an include file so), before the module's end.
+struct InnerHeader {
+    const char* label;
+    uint16_t pageSize;  // 0: a plain object file, no library header
+    bool onPage;        // the inner header begins a page
+    std::vector<std::string> names;
+    std::vector<std::vector<std::string>> publics;
+};
+
+class InnerHeaders : public testing::TestWithParam<InnerHeader> {};
+
+// Inside a library only a header on a page begins a module: one inside a page
+// belongs to the module open, which runs to its end. The trace shows every
+// header alike.
+TEST_P(InnerHeaders, AHeaderInsideAPageBelongsToTheOpenModule) {
+    const InnerHeader& c = GetParam();
+    std::string bytes = c.pageSize != 0 ? LibHeader(c.pageSize, 0, 1) : "";
+    const uint32_t outerAt = static_cast<uint32_t>(bytes.size());
+    bytes += Theadr("mltmstub.c") + Pubdef({{"_before"}});
+    if (c.onPage) {
+        const std::size_t page = bytes.size() / c.pageSize * c.pageSize + c.pageSize;
+        bytes += ComentOfSize(page - bytes.size() < 6 ? page - bytes.size() + c.pageSize
+                                                      : page - bytes.size());
+    } else if (c.pageSize != 0 && bytes.size() % c.pageSize == 0) {
+        bytes += ComentOfSize(7);
+    }
+    const uint32_t innerAt = static_cast<uint32_t>(bytes.size());
+    bytes += Theadr("multimon.h") + Pubdef({{"_after"}}) + Modend();
+    const uint32_t outerEnd = static_cast<uint32_t>(bytes.size());
+    if (c.pageSize != 0) PadTo(bytes, c.pageSize);
+    const uint32_t nextAt = static_cast<uint32_t>(bytes.size());
+    bytes += Theadr("NEXT") + Modend();
+    if (c.pageSize != 0) {
+        PadTo(bytes, c.pageSize);
+        bytes += LibEnd(static_cast<uint32_t>(bytes.size()));
+    }
+    const ScanRun run = Scan(bytes, kTrace);
+    EXPECT_NE(run.out.find(TraceOf({{innerAt, kTheadr, 0x000C}})), std::string::npos) << run.out;
+    ASSERT_EQ(objCount, c.names.size());
+    for (uint16_t m = 0; m < objCount; ++m) {
+        EXPECT_EQ(obj[m]->name, c.names[m]);
+        EXPECT_EQ(Publics(m), c.publics[m]) << c.names[m];
+    }
+    EXPECT_EQ(obj[0]->offset, c.names[0] == "mltmstub.c" ? outerAt : innerAt);
+    EXPECT_EQ(ModuleEnd(0), c.pageSize != 0 ? nextAt : outerEnd);
+    EXPECT_EQ(obj[1]->offset, nextAt);
+}
+
+const std::vector<std::string> kNoPublics = {"No PUBLIC names"};
+INSTANTIATE_TEST_SUITE_P(
+    Scanner, InnerHeaders,
+    testing::Values(
+        InnerHeader{
+            "page16", 16, false, {"mltmstub.c", "NEXT"}, {{"_before", "_after"}, kNoPublics}},
+        InnerHeader{
+            "page512", 512, false, {"mltmstub.c", "NEXT"}, {{"_before", "_after"}, kNoPublics}},
+        InnerHeader{"onPage16", 16, true, {"multimon.h", "NEXT"}, {{"_after"}, kNoPublics}},
+        InnerHeader{"onPage512", 512, true, {"multimon.h", "NEXT"}, {{"_after"}, kNoPublics}},
+        InnerHeader{"objectFile", 0, false, {"multimon.h", "NEXT"}, {{"_after"}, kNoPublics}}),
+    ByLabel());
+
 class NameLength : public testing::TestWithParam<std::size_t> {};
 
 TEST_P(NameLength, NamesAreCutAt64AndTheStreamStaysInStep) {

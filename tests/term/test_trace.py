@@ -16,13 +16,16 @@ where = tempfile.mkdtemp(prefix="quorel-trace-")
 subprocess.run([mklib(binary), "--generate", "2000", "4", "0", "LIB.LIB"], cwd=where, check=True,
                stdout=subprocess.DEVNULL)
 
-# Without a terminal the program writes the trace and ends at the drawing.
-piped = subprocess.run([binary, "LIB.LIB", "/d"], cwd=where, stdin=subprocess.DEVNULL,
-                       stdout=subprocess.PIPE, stderr=subprocess.STDOUT, start_new_session=True,
-                       env=dict(os.environ, LC_ALL="C.UTF-8"), timeout=30).stdout
-check(piped.startswith(b"Please wait...\n") and piped.endswith(NO_TERMINAL),
-      "through a pipe: %r ... %r" % (piped[:40], piped[-60:]))
-trace = piped[:-len(NO_TERMINAL)]
+# Without a terminal the program writes the trace and ends at the drawing,
+# saying so on standard error.
+without = subprocess.run([binary, "LIB.LIB", "/d"], cwd=where, stdin=subprocess.DEVNULL,
+                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True,
+                         env=dict(os.environ, LC_ALL="C.UTF-8"), timeout=30)
+trace = without.stdout
+check(trace.startswith(b"Please wait...\n") and trace.endswith(b"\n") and NO_TERMINAL not in trace,
+      "through a pipe: %r ... %r" % (trace[:40], trace[-60:]))
+check(without.stderr == NO_TERMINAL and without.returncode == 1,
+      "standard error %r, exit code %d" % (without.stderr, without.returncode))
 check(trace.count(b"\n") > 5000, "a trace of only %d lines" % trace.count(b"\n"))
 
 q = Quorel([binary, "LIB.LIB", "/d"], cwd=where)

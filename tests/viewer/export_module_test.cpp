@@ -58,6 +58,12 @@ TEST(ExportModule, FileNamedAfterTheModuleInTheCurrentDirectory) {
         {"DEL\x7F.c", "DEL__c.obj"},
         {"\x01\x1F", "__.obj"},
         {"\x8F\xE0\xA8\xAC\xA5\xE0", "\x8F\xE0\xA8\xAC\xA5\xE0.obj"},
+        // A name Windows can create, on every host: no device, no * ? |, no
+        // hidden file for a name that ends in a folder separator.
+        {"con.c", "con_c.obj"},
+        {"NUL", "NUL_.obj"},
+        {"a*b?c|d", "a_b_c_d.obj"},
+        {"src\\", "_.obj"},
     };
     for (const Case& c : cases) {
         FreshMachine();

@@ -55,11 +55,13 @@ void Index(const std::string& d, std::size_t& at) {
 }
 
 // The closed modules (THEADR to a MODEND of either form) up to the library end
-// record.
+// record. In a library a THEADR inside a page, while a module is open, is one
+// of that module's records.
 std::vector<Module> Walk(const std::string& d) {
     std::vector<Module> modules;
     Module current;
     bool open = false;
+    std::size_t page = 0;
     std::size_t pos = 0;
     while (pos + 3 <= d.size()) {
         const unsigned type = Byte(d, pos), length = Word(d, pos + 1);
@@ -70,7 +72,8 @@ std::vector<Module> Walk(const std::string& d) {
         if (type == 0xF1) break;
         const std::size_t end = pos + 3 + length;  // the byte after the checksum
         std::size_t at = pos + 3;
-        if (type == 0x80) {
+        if (type == 0xF0) page = 3 + length;
+        if (type == 0x80 && !(open && page != 0 && pos % page != 0)) {
             current = Module{Name(d, at), static_cast<uint32_t>(pos), 0, {}};
             open = true;
         } else if ((type == 0x90 || type == 0x91) && open) {
@@ -205,6 +208,40 @@ TEST(ReportLibraries, ModulesOfThe32BitFormsAreReportedAndExportedOneEach) {
         const std::string bytes = omf::BuildLibrary(modules, page).bytes;
         WriteFileBytes("WIDE.LIB", bytes);
         CheckReportAndExports("WIDE.LIB", bytes);
+    }
+}
+
+// A module whose records hold a second THEADR before its MODEND, inside a
+// page or on one: the module is reported and exported whole, or the header on
+// the page begins a module of its own.
+TEST(ReportLibraries, AModuleHeaderInsideAModuleIsOneOfItsRecords) {
+    for (const uint16_t page : {16, 512}) {
+        for (const bool onPage : {false, true}) {
+            SCOPED_TRACE(std::to_string(page) + (onPage ? " on a page" : " inside a page"));
+            std::string bytes = omf::LibHeader(page, 0, 1);
+            bytes += omf::Theadr("mltmstub.c") + omf::Pubdef({{"_before"}});
+            // A comment puts the inner header on the next page, or keeps it off one.
+            const std::size_t gap = page - bytes.size() % page;
+            bytes +=
+                omf::Coment(0, std::string(onPage ? (gap < 6 ? gap + page : gap) - 6 : 1, 'c'));
+            bytes += omf::Theadr("multimon.h") + omf::Pubdef({{"_after"}}) + omf::Modend();
+            omf::PadTo(bytes, page);
+            bytes += omf::Theadr("NEXT") + omf::Pubdef({{"_next"}}) + omf::Modend();
+            omf::PadTo(bytes, page);
+            bytes += omf::LibEnd(static_cast<uint32_t>(bytes.size()));
+            const std::vector<Module> modules = Walk(bytes);
+            ASSERT_EQ(modules.size(), 2u);
+            EXPECT_EQ(modules[0].name, onPage ? "multimon.h" : "mltmstub.c");
+            const std::vector<std::string> publics =
+                onPage ? std::vector<std::string>{"_after"}
+                       : std::vector<std::string>{"_before", "_after"};
+            EXPECT_EQ(modules[0].publics, publics);
+            FreshMachine();
+            const std::string dir = TempDir("nested");
+            InDirectory here(dir);
+            WriteFileBytes("NESTED.LIB", bytes);
+            CheckReportAndExports("NESTED.LIB", bytes);
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 // F9: the report's file name from argument 1 and its lines, as shown.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -20,30 +21,54 @@ const std::vector<ModuleSpec> kModules = {
     {"MATH", 0x470, {"_sin"}},
 };
 
-TEST(WriteReport, NamedAfterArgumentOneCutAtItsFirstDot) {
+// The report lands beside the library: the file name is cut at its first
+// dot, a folder's dots stay.
+TEST(WriteReport, NamedAfterArgumentOneCutAtTheFirstDotOfItsFileName) {
     struct Case {
         const char* argument;
-        const char* file;
+        const char* report;
     };
     const std::vector<Case> cases = {
         {"MATH.LIB", "MATH.rep"},
         {"MATH", "MATH.rep"},
+        {"MATH.OLD.LIB", "MATH.rep"},
+        {"examples/sample.lib", "examples/sample.rep"},
+        {"/home/john.doe/MATH.LIB", "/home/john.doe/MATH.rep"},
+        {"my libs 2.0/x.lib", "my libs 2.0/x.rep"},
+        {"../LIB/MATH.LIB", "../LIB/MATH.rep"},
+        {"old.dir/MATH", "old.dir/MATH.rep"},
+        {"./.lib", "./.rep"},
+#ifdef _WIN32
+        {"C:\\Users\\john.doe\\MATH.LIB", "C:\\Users\\john.doe\\MATH.rep"},
+        {"my libs 2.0\\x.lib", "my libs 2.0\\x.rep"},
+        {"..\\LIB\\MATH.LIB", "..\\LIB\\MATH.rep"},
+        {"C:\\OLD.DIR\\MATH", "C:\\OLD.DIR\\MATH.rep"},
+        {"C:MATH.LIB", "C:MATH.rep"},
+        {"a.b\\c.d/e.f", "a.b\\c.d/e.rep"},
+#else
+        // Here a backslash is part of a name; on Windows it parts folders.
+        {"C:\\Users\\john.doe\\MATH.LIB", "C:\\Users\\john.rep"},
         {"..\\MATH.LIB", ".rep"},
-#ifndef _WIN32
-        // Here a backslash is part of a name; on Windows these name other folders.
-        {"C:\\LIB\\MATH.LIB", "C:\\LIB\\MATH.rep"},
-        {"C:\\OLD.DIR\\MATH.LIB", "C:\\OLD.rep"},
+        {"a.b\\c.d/e.f", "a.b\\c.d/e.rep"},
 #endif
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases) EXPECT_EQ(ReportName(c.argument), c.report) << c.argument;
+}
+
+// F9 writes the report under that name, beside a library in a dotted folder.
+TEST(WriteReport, WrittenBesideTheLibrary) {
+    for (const char* folder : {"", "lib.2.0/"}) {
         FreshMachine();
         SetCatalogue(kModules, 0x500, false);
-        libPath = c.argument;
         const std::string out = TempDir("report-name");
         InDirectory here(out);
+        if (*folder != 0) std::filesystem::create_directory("lib.2.0");
+        const std::string argument = std::string(folder) + "MATH.LIB";
+        libPath = argument.c_str();
         WriteReport();
-        EXPECT_EQ(FilesIn(out), std::vector<std::string>{c.file}) << c.argument;
-        EXPECT_EQ(ReadFileBytes(c.file), "CLIB\r\nprintf.c\r\nMATH\r\n") << c.argument;
+        const std::string report = std::string(folder) + "MATH.rep";
+        EXPECT_EQ(ReadFileBytes(report), "CLIB\r\nprintf.c\r\nMATH\r\n") << folder;
+        EXPECT_EQ(FilesIn(out), std::vector<std::string>{*folder != 0 ? "lib.2.0" : "MATH.rep"});
     }
 }
 

@@ -10,6 +10,8 @@
 
 #include "pc/outfile.h"
 #include "pc/tempname.h"
+#include "pc/temporary.h"
+#include "pc/win32/widename.h"
 #include "tests/support/run.h"
 #include "tests/viewer/search_fixture.h"
 
@@ -61,6 +63,24 @@ TEST(LeftTemporaries, OnlyThoseOfEndedProcessesAreRemoved) {
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(FilesIn(dir), expected);
     SetFileAttributesA((dir + readOnly).c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// What the handler of Ctrl+C does: the new file, still open, is known by
+// its name and can be removed; it is gone then, and nothing takes the
+// target's name.
+TEST(LeftTemporaries, TheOpenNewFileCanBeRemovedByItsKeptName) {
+    const std::string dir = TempDir("ctrlc") + "\\";
+    OutputFile out;
+    ASSERT_TRUE(CreateOutput(out, (dir + "OUT.obj").c_str()));
+    WriteOutput(out, "part", 4);
+    const char* kept = TemporaryName();
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(std::string(kept), out.temporary);
+    EXPECT_TRUE(DeleteFileW(FileApiName(kept).c_str())) << GetLastError();
+    WriteOutput(out, " rest", 5);
+    EXPECT_NE(CommitOutput(out, (dir + "OUT.obj").c_str(), nullptr), WriteResult::Written);
+    EXPECT_EQ(TemporaryName(), nullptr);
+    EXPECT_TRUE(FilesIn(dir).empty());
 }
 
 }  // namespace
