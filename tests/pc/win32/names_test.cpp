@@ -33,7 +33,7 @@ struct TypedPath {
     void AddAscii(const std::string& text) {
         for (char c : text) Add(c, std::wstring(1, static_cast<wchar_t>(c)));
     }
-    void Keep() const { KeepTypedPath(cp866, characters.data()); }
+    void Keep() const { KeepTypedArguments({{cp866, characters}}); }
 };
 
 // Removes a folder and all in it, however deep (a `\\?\` name).
@@ -63,7 +63,7 @@ struct TreeRemover {
 
 class WideNames : public testing::Test {
 protected:
-    void TearDown() override { KeepTypedPath("", nullptr); }
+    void TearDown() override { KeepTypedArguments({}); }
 };
 
 TEST_F(WideNames, BytesAreTheirCp866Characters) {
