@@ -1,9 +1,16 @@
+// The output form of the texts before the viewer: on a console, UTF-16
+// through WriteConsoleW, so that every character shows whatever the console's
+// code page; redirected, the CP866 bytes of the program's texts (a report
+// file is CP866 too). Paths are CP866 bytes in the program (pc/cmdline.h).
+// The script forms write UTF-8 bytes when redirected, their arguments UTF-8
+// too (ConsoleForScripts).
 #include "pc/win32/consoleinit.h"
 
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -32,11 +39,22 @@ struct ConsoleWriter {
         std::wstring wide(static_cast<std::size_t>(units), L'\0');
         MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), units);
         unseenMessage = true;
-        DWORD done = 0;
-        return WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &done,
-                             nullptr) &&
-               done == wide.size();
+        for (std::size_t at = 0; at < wide.size();) {
+            std::size_t piece = std::min(wide.size() - at, kPieceUnits);
+            // A surrogate pair stays whole.
+            if (piece < wide.size() - at && IS_HIGH_SURROGATE(wide[at + piece - 1])) --piece;
+            DWORD done = 0;
+            if (!WriteConsoleW(handle, wide.data() + at, static_cast<DWORD>(piece), &done,
+                               nullptr) ||
+                done == 0)
+                return false;
+            at += done;
+        }
+        return true;
     }
+
+    // Older consoles refuse a write much past 64 KB: the text goes in pieces.
+    static constexpr std::size_t kPieceUnits = 8192;
 
     // The length of `text` without a sequence cut short at its end.
     static std::size_t CompleteLength(const std::string& text) {
