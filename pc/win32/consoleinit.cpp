@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "pc/codepage.h"
 #include "pc/conout.h"
 
 namespace {
@@ -31,7 +32,7 @@ struct ConsoleWriter {
     bool Write(const char* utf8, std::size_t length) {
         std::fflush(stream);
         std::string text = cut + std::string(utf8, length);
-        cut = text.substr(CompleteLength(text));
+        cut = text.substr(WholeUtf8Length(text.data(), text.size()));
         text.resize(text.size() - cut.size());
         if (text.empty()) return true;
         const int size = static_cast<int>(text.size());
@@ -55,18 +56,6 @@ struct ConsoleWriter {
 
     // Older consoles refuse a write much past 64 KB: the text goes in pieces.
     static constexpr std::size_t kPieceUnits = 8192;
-
-    // The length of `text` without a sequence cut short at its end.
-    static std::size_t CompleteLength(const std::string& text) {
-        const std::size_t size = text.size();
-        for (std::size_t back = 1; back <= 3 && back <= size; ++back) {
-            const auto b = static_cast<unsigned char>(text[size - back]);
-            if ((b & 0xC0) == 0x80) continue;  // a continuation byte: look further back
-            const std::size_t need = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
-            return need > back ? size - back : size;
-        }
-        return size;
-    }
 };
 ConsoleWriter outWriter{stdout, INVALID_HANDLE_VALUE, {}};
 ConsoleWriter errWriter{stderr, INVALID_HANDLE_VALUE, {}};
