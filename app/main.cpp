@@ -1,12 +1,18 @@
 // The program's entry point: the terminal answers the PC services.
+#include "app/batchline.h"
 #include "app/startup.h"
 #include "pc/cmdline.h"
 #include "pc/conout.h"
 #include "pc/host.h"
 
 int main(int argc, char** argv) {
-    TakeCommandLine(argc, argv);
     ConsoleInit();
+    TakeCommandLine(argc, argv);
+    // The script forms read and write in their own form.
+    if (argc > 1 && IsBatchOption(argv[1])) {
+        TakeScriptCommandLine(argc, argv);
+        ConsoleForScripts();
+    }
     SetMachine(&HostMachine());
     StartUp(argc, argv);
 }

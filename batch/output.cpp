@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "pc/conout.h"
+
 char outBuffer[kOutBufferSize];
 std::size_t outUsed = 0;
 
@@ -11,7 +13,7 @@ bool failed = false;
 }  // namespace
 
 void OutDrain() {
-    if (outUsed != 0 && std::fwrite(outBuffer, 1, outUsed, stdout) != outUsed) failed = true;
+    if (outUsed != 0 && !ConsoleWriteOut(outBuffer, outUsed)) failed = true;
     outUsed = 0;
 }
 
@@ -19,7 +21,7 @@ void OutBytes(const char* bytes, std::size_t count) {
     if (count > kOutBufferSize - outUsed) {
         OutDrain();
         if (count > kOutBufferSize) {
-            if (std::fwrite(bytes, 1, count, stdout) != count) failed = true;
+            if (!ConsoleWriteOut(bytes, count)) failed = true;
             return;
         }
     }

@@ -160,6 +160,19 @@ constexpr bool DecodeUtf8(const Byte*& p, char32_t& cp) {
     return true;
 }
 
+// How much of `length` bytes of UTF-8 is whole characters: all but a
+// sequence that the end cuts short (its lead byte and fewer continuation
+// bytes than the lead calls for), whose rest a later piece brings.
+constexpr std::size_t WholeUtf8Length(const char* text, std::size_t length) {
+    for (std::size_t back = 1; back <= 3 && back <= length; ++back) {
+        const auto b = static_cast<unsigned char>(text[length - back]);
+        if ((b & 0xC0) == 0x80) continue;  // a continuation byte: its lead lies further back
+        const std::size_t needs = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+        return needs > back ? length - back : length;
+    }
+    return length;
+}
+
 // A text written in the source as UTF-8 and kept in the program as CP866
 // bytes, converted at compile time: constexpr Cp866 kHello(u8"Привет");
 template <std::size_t N>

@@ -14,30 +14,57 @@ FILE* conStream = stdout;
 const char* linePrefix = "";
 bool atLineStart = true;
 bool pathsInCp866 = false;
-ConsoleSink sink = nullptr;
+bool outOnTerminal = false;
+bool errOnTerminal = false;
+ConsoleSink outSink = nullptr;
+ConsoleSink errSink = nullptr;
 
 // The text of one call, written in one piece.
 std::string pending;
 
-// The text of one call goes out: to the sink where one takes standard
-// output, otherwise to the stream, each line begun by the prefix.
+ConsoleSink SinkOf(FILE* stream) {
+    return stream == stdout ? outSink : stream == stderr ? errSink : nullptr;
+}
+
+bool OnTerminal(FILE* stream) {
+    return stream == stdout ? outOnTerminal : stream == stderr && errOnTerminal;
+}
+
+// Bytes to a stream: to its sink where one takes it, otherwise as they are.
+bool Write(FILE* stream, const char* bytes, std::size_t count) {
+    if (const ConsoleSink sink = SinkOf(stream)) return sink(bytes, count);
+    return std::fwrite(bytes, 1, count, stream) == count;
+}
+
+// The text of one call goes out, each line begun by the prefix.
 void Emit() {
-    if (sink != nullptr && conStream == stdout) {
-        sink(pending.data(), pending.size());
-    } else if (*linePrefix == 0) {
-        std::fwrite(pending.data(), 1, pending.size(), conStream);
+    if (*linePrefix == 0) {
+        Write(conStream, pending.data(), pending.size());
     } else {
+        std::string lines;
         for (const char c : pending) {
-            if (atLineStart) std::fputs(linePrefix, conStream);
-            std::fputc(c, conStream);
+            if (atLineStart) lines += linePrefix;
+            lines += c;
             atLineStart = c == '\n';
         }
+        Write(conStream, lines.data(), lines.size());
     }
     pending.clear();
 }
 
 bool IsControl(unsigned char b) {
     return b < 0x20 || b == 0x7F;
+}
+
+// The bytes an 8-bit terminal takes as C1 controls.
+bool IsC1(unsigned char b) {
+    return b >= 0x80 && b <= 0x9F;
+}
+
+// A byte of the CP866 form that would act on a terminal, or on any output
+// as a C0 control or DEL: such a byte is shown as '?'.
+bool ShownAsQuery(unsigned char b, bool onTerminal) {
+    return IsControl(b) || (onTerminal && IsC1(b));
 }
 
 // One CP866 byte as the PC shows it: its glyph in UTF-8; its own byte
@@ -47,7 +74,7 @@ void PutGlyph(unsigned char b) {
         char buf[4];
         pending.append(buf, EncodeUtf8(kCp866ToUnicode[b], buf));
     } else {
-        pending += static_cast<char>(IsControl(b) ? '?' : b);
+        pending += static_cast<char>(ShownAsQuery(b, OnTerminal(conStream)) ? '?' : b);
     }
 }
 
@@ -68,10 +95,12 @@ struct ShownByte {
     uint8_t length;
 };
 ShownByte shownTable[256];
-int shownTableFor = -1;  // the form the table holds: 0 CP866, 1 UTF-8, -1 none yet
+// The form the table holds: 0 CP866, 1 CP866 on a terminal, 2 UTF-8, -1 none yet.
+int shownTableFor = -1;
 
 const ShownByte* ShownTable() {
-    if (shownTableFor == (utf8Out ? 1 : 0)) return shownTable;
+    const int form = utf8Out ? 2 : outOnTerminal ? 1 : 0;
+    if (shownTableFor == form) return shownTable;
     for (int b = 0; b < 256; ++b) {
         ShownByte& shown = shownTable[b];
         const auto byte = static_cast<unsigned char>(b);
@@ -81,11 +110,11 @@ const ShownByte* ShownTable() {
         } else if (utf8Out) {
             shown.length = static_cast<uint8_t>(EncodeUtf8(kCp866ToUnicode[byte], shown.bytes));
         } else {
-            shown.bytes[0] = IsControl(byte) ? '?' : static_cast<char>(byte);
+            shown.bytes[0] = ShownAsQuery(byte, outOnTerminal) ? '?' : static_cast<char>(byte);
             shown.length = 1;
         }
     }
-    shownTableFor = utf8Out ? 1 : 0;
+    shownTableFor = form;
     return shownTable;
 }
 
@@ -139,8 +168,17 @@ void ConsoleSetPathsInCp866(bool cp866) {
     pathsInCp866 = cp866;
 }
 
-void ConsoleSetSink(ConsoleSink utf8Sink) {
-    sink = utf8Sink;
+void ConsoleSetTerminals(bool stdoutTerminal, bool stderrTerminal) {
+    outOnTerminal = stdoutTerminal;
+    errOnTerminal = stderrTerminal;
+}
+
+void ConsoleSetSink(FILE* stream, ConsoleSink utf8Sink) {
+    (stream == stdout ? outSink : errSink) = utf8Sink;
+}
+
+bool ConsoleWriteOut(const char* bytes, std::size_t count) {
+    return Write(stdout, bytes, count);
 }
 
 void ConText(const char* text) {

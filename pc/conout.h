@@ -1,6 +1,6 @@
-// Standard output for the texts printed before the viewer starts. The texts
-// are CP866; when the locale's character set is UTF-8 they are written as
-// UTF-8, otherwise as their CP866 bytes.
+// Standard output for the texts printed before the viewer starts, and the
+// script forms' streams. The texts are CP866; when the locale's character set
+// is UTF-8 they are written as UTF-8, otherwise as their CP866 bytes.
 #pragma once
 
 #include <cstddef>
@@ -22,21 +22,38 @@ void ConsoleToStream(FILE* stream, const char* prefix);
 // Standard output taken as bytes, with no line-end translation: a no-op on
 // POSIX, binary mode on Windows. For output that scripts read.
 void ConsoleRawBytes();
+// The output form of the script forms, chosen once before them: a no-op on
+// POSIX. On Windows UTF-8 whatever the console's code page, the command
+// line's arguments read as UTF-8 too (TakeScriptCommandLine, pc/cmdline.h);
+// standard output and standard error alike written through the console in
+// UTF-16 where they are a console, otherwise as UTF-8 bytes with LF line
+// ends; and no wait for a key at the end.
+void ConsoleForScripts();
+// Whether standard output and standard error are terminals: in the CP866
+// byte form, bytes 0x80 to 0x9F, which an 8-bit terminal takes as C1
+// controls, are shown as '?' there, as the C0 controls and DEL always are.
+// Output to a file or a pipe keeps them.
+void ConsoleSetTerminals(bool stdoutTerminal, bool stderrTerminal);
 // Paths are CP866 bytes too (Windows, pc/cmdline.h), shown as ConName shows names.
 void ConsoleSetPathsInCp866(bool cp866);
-// Where the UTF-8 form goes instead of standard output (a Windows console,
-// written in UTF-16); each call gives whole characters. nullptr: standard output.
-using ConsoleSink = void (*)(const char* utf8, std::size_t length);
-void ConsoleSetSink(ConsoleSink utf8Sink);
+// Where the UTF-8 form written to standard output or standard error goes
+// instead of the stream (a Windows console, written in UTF-16); a call may
+// end inside a character, whose rest the next call brings. True when it took
+// all. nullptr: the stream itself.
+using ConsoleSink = bool (*)(const char* utf8, std::size_t length);
+void ConsoleSetSink(FILE* stream, ConsoleSink utf8Sink);
+// A script form's result on standard output: to its sink where one takes
+// it, otherwise as the bytes are. False when not all were taken.
+bool ConsoleWriteOut(const char* bytes, std::size_t count);
 
 // The program's own CP866 text; tab, line feed and carriage return stay.
 void ConText(const char* text);
 // printf into a CP866 text, then ConText.
 void ConPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Bytes taken from a library: control bytes never reach the terminal raw; they
-// become their PC glyphs in UTF-8, '?' otherwise.
+// become their PC glyphs in UTF-8, '?' otherwise (see ConsoleSetTerminals).
 void ConName(const char* name);
-// Appends `name` to `out` in the form ConName writes it.
+// Appends `name` to `out` in the form ConName writes it to standard output.
 void AppendShown(std::string& out, const char* name);
 // The same into a buffer with room for kShownMax bytes a byte of `name`;
 // returns the end of what it wrote.

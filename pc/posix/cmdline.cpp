@@ -2,3 +2,5 @@
 #include "pc/cmdline.h"
 
 void TakeCommandLine(int& /*argc*/, char**& /*argv*/) {}
+
+void TakeScriptCommandLine(int& /*argc*/, char**& /*argv*/) {}

@@ -1,7 +1,9 @@
 // The output form of the texts before the viewer: UTF-8 when the locale's
-// character set is UTF-8, the CP866 bytes otherwise; and their buffering.
+// character set is UTF-8, the CP866 bytes otherwise; whether the streams are
+// terminals; and their buffering.
 #include <langinfo.h>
 #include <strings.h>
+#include <unistd.h>
 
 #include <clocale>
 #include <cstdio>
@@ -39,6 +41,7 @@ void ConsoleInit() {
     // It is flushed wherever the terminal changes hands: before the viewer
     // takes it, before a question reads standard input, and at the end.
     std::setvbuf(stdout, nullptr, _IOFBF, kOutBufferBytes);
+    ConsoleSetTerminals(isatty(STDOUT_FILENO) == 1, isatty(STDERR_FILENO) == 1);
     if (std::setlocale(LC_CTYPE, "") == nullptr) {
         // Not installed here; the terminal was set up for the name all the same.
         ConsoleSetUtf8(NameSaysUtf8(CtypeLocaleName()));
@@ -50,3 +53,5 @@ void ConsoleInit() {
 }
 
 void ConsoleRawBytes() {}
+
+void ConsoleForScripts() {}

@@ -2,32 +2,76 @@
 // through WriteConsoleW, so that every character shows whatever the console's
 // code page; redirected, the CP866 bytes of the program's texts (a report
 // file is CP866 too). Paths are CP866 bytes in the program (pc/cmdline.h).
+// The script forms write UTF-8 bytes when redirected, their arguments UTF-8
+// too (ConsoleForScripts).
 #include "pc/win32/consoleinit.h"
 
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "pc/codepage.h"
 #include "pc/conout.h"
 
 namespace {
-HANDLE output = INVALID_HANDLE_VALUE;
 bool unseenMessage = false;  // written to the console, the viewer not shown since
+bool waitsForKey = true;     // the script forms wait for none
 
-void WriteToConsole(const char* utf8, std::size_t length) {
-    std::fflush(stdout);
-    if (length == 0) return;
-    const int size = static_cast<int>(length);
-    const int units = MultiByteToWideChar(CP_UTF8, 0, utf8, size, nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(units), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8, size, wide.data(), units);
-    DWORD done = 0;
-    WriteConsoleW(output, wide.data(), static_cast<DWORD>(wide.size()), &done, nullptr);
-    unseenMessage = true;
+// A console that takes UTF-8 and writes it in UTF-16. A sequence cut by the
+// end of a call waits for its rest.
+struct ConsoleWriter {
+    FILE* stream;
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    std::string cut;  // the start of a character whose rest is to come
+
+    bool Write(const char* utf8, std::size_t length) {
+        std::fflush(stream);
+        std::string text = cut + std::string(utf8, length);
+        cut = text.substr(WholeUtf8Length(text.data(), text.size()));
+        text.resize(text.size() - cut.size());
+        if (text.empty()) return true;
+        const int size = static_cast<int>(text.size());
+        const int units = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
+        std::wstring wide(static_cast<std::size_t>(units), L'\0');
+        MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), units);
+        unseenMessage = true;
+        for (std::size_t at = 0; at < wide.size();) {
+            std::size_t piece = std::min(wide.size() - at, kPieceUnits);
+            // A surrogate pair stays whole.
+            if (piece < wide.size() - at && IS_HIGH_SURROGATE(wide[at + piece - 1])) --piece;
+            DWORD done = 0;
+            if (!WriteConsoleW(handle, wide.data() + at, static_cast<DWORD>(piece), &done,
+                               nullptr) ||
+                done == 0)
+                return false;
+            at += done;
+        }
+        return true;
+    }
+
+    // Older consoles refuse a write much past 64 KB: the text goes in pieces.
+    static constexpr std::size_t kPieceUnits = 8192;
+};
+ConsoleWriter outWriter{stdout, INVALID_HANDLE_VALUE, {}};
+ConsoleWriter errWriter{stderr, INVALID_HANDLE_VALUE, {}};
+
+bool WriteToOut(const char* utf8, std::size_t length) {
+    return outWriter.Write(utf8, length);
+}
+bool WriteToErr(const char* utf8, std::size_t length) {
+    return errWriter.Write(utf8, length);
+}
+
+// The writer takes the stream when the stream is a console.
+bool TakeConsole(ConsoleWriter& writer, DWORD which) {
+    writer.handle = GetStdHandle(which);
+    DWORD mode = 0;
+    return GetConsoleMode(writer.handle, &mode) != 0;
 }
 
 // The console is this program's alone when no shell or other program shares
@@ -53,7 +97,7 @@ void WaitForKey() {
 }
 
 void WaitBeforeClosing() {
-    if (!unseenMessage || !ConsoleIsOursAlone()) return;
+    if (!waitsForKey || !unseenMessage || !ConsoleIsOursAlone()) return;
     ConText("\nPress any key to close this window.");
     WaitForKey();
 }
@@ -65,18 +109,26 @@ void ConsoleMessagesSeen() {
 
 void ConsoleInit() {
     ConsoleSetPathsInCp866(true);
-    DWORD mode = 0;
-    output = GetStdHandle(STD_OUTPUT_HANDLE);
-    if (!GetConsoleMode(output, &mode)) {
+    if (!TakeConsole(outWriter, STD_OUTPUT_HANDLE)) {
         ConsoleSetUtf8(false);
         return;
     }
     ConsoleSetUtf8(true);
-    ConsoleSetSink(WriteToConsole);
+    ConsoleSetSink(stdout, WriteToOut);
     std::atexit(WaitBeforeClosing);
 }
 
 void ConsoleRawBytes() {
     std::fflush(stdout);
     _setmode(_fileno(stdout), _O_BINARY);
+}
+
+void ConsoleForScripts() {
+    waitsForKey = false;
+    ConsoleSetUtf8(true);
+    ConsoleSetPathsInCp866(false);
+    std::fflush(stderr);
+    _setmode(_fileno(stderr), _O_BINARY);
+    ConsoleRawBytes();
+    if (TakeConsole(errWriter, STD_ERROR_HANDLE)) ConsoleSetSink(stderr, WriteToErr);
 }

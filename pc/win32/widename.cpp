@@ -2,29 +2,44 @@
 
 #include <windows.h>
 
+#include <utility>
 #include <vector>
 
 #include "pc/codepage.h"
 
 namespace {
-std::string typedCp866;
-std::vector<std::wstring> typedCharacters;
+std::vector<TypedArgument> typedArguments;
 
 // Directories have a tighter limit than files: room for an 8.3 name in them.
 constexpr size_t kPlainPathLimit = MAX_PATH - 12;
+
+// How many bytes `name` begins with of `argument`, in whole characters.
+size_t WholeCharactersMatched(const char* name, const TypedArgument& argument) {
+    const std::string& bytes = argument.bytes;
+    size_t whole = 0;
+    for (size_t i = 0; i < bytes.size() && name[i] == bytes[i]; ++i)
+        if (i + 1 == bytes.size() || !argument.characters[i + 1].empty()) whole = i + 1;
+    return whole;
+}
 }  // namespace
 
-void KeepTypedPath(const std::string& cp866, const std::wstring* characters) {
-    typedCp866 = cp866;
-    typedCharacters.assign(characters, characters + cp866.size());
+void KeepTypedArguments(std::vector<TypedArgument> arguments) {
+    typedArguments = std::move(arguments);
 }
 
 std::wstring WideName(const char* name) {
+    const TypedArgument* typed = nullptr;
+    size_t matched = 0;
+    for (const TypedArgument& argument : typedArguments) {
+        const size_t length = WholeCharactersMatched(name, argument);
+        if (length > matched) {
+            matched = length;
+            typed = &argument;
+        }
+    }
     std::wstring wide;
-    size_t i = 0;
-    for (; name[i] != 0 && i < typedCp866.size() && name[i] == typedCp866[i]; ++i)
-        wide += typedCharacters[i];
-    for (; name[i] != 0; ++i) {
+    for (size_t i = 0; i < matched; ++i) wide += typed->characters[i];
+    for (size_t i = matched; name[i] != 0; ++i) {
         const auto code = static_cast<unsigned char>(name[i]);
         wide += static_cast<wchar_t>(code < 0x80 ? code : kCp866ToUnicode[code]);
     }

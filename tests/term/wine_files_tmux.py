@@ -5,7 +5,10 @@ is opened, shown on the frame as its code page 866 bytes ('?' for the letter
 the code page lacks) and reported beside itself by F9; the messages before
 the viewer show their Cyrillic letters on the console; and since Wine's
 console on a terminal is the program's alone, as a console window started
-from Explorer is, a message that ends the program waits for a key.
+from Explorer is, a message that ends the program waits for a key. The
+script forms write through the console too: their tree marks, and a path
+with letters inside and outside code page 866 as typed, whatever the
+console's code page, and they wait for no key.
 
 Arguments: quorel.exe, the source folder, the Wine runner (cmake/wine-run,
 with WINEPREFIX in the environment) and mklib.exe."""
@@ -39,6 +42,21 @@ def message_waits(args, text, code):
             raise AssertionError("ended without waiting for a key:\n" + "\n".join(t.lines()))
         t.send_keys("x")
         t.wait_for(exited(code), "exit code %d after the key" % code, timeout=15)
+    finally:
+        t.close()
+
+
+def script_shows(args, texts, code):
+    """A script form on the console: its lines as typed, and no wait. The
+    pane is tall enough for the whole list."""
+    t = Tmux([wine_run, exe] + args, rows=200, cwd=where)
+    try:
+        lines = t.wait_for(exited(code), "exit code %d" % code, timeout=15)
+        for text in texts:
+            if not any(text in x for x in lines):
+                raise AssertionError("%r is not on the console:\n%s" % (text, "\n".join(lines)))
+        if any(WAIT in x for x in lines):
+            raise AssertionError("a script form waited for a key:\n" + "\n".join(lines))
     finally:
         t.close()
 
@@ -80,6 +98,11 @@ try:
                   "Не откpыт входной файл %s\\нет.lib" % SHOWN, 1)
     message_waits([], "usage: quorel Infile.lib [/ed]", 1)
     message_waits(["--version"], "quorel ", 0)
+
+    # The script forms: standard output and standard error on the console.
+    script_shows(["--list", name], ["C:\\SRC\\PRINTF.C", " ├─ _printf", " └─ _vprintf"], 0)
+    script_shows(["--list", FOLDER + "\\нет.lib"],
+                 ["quorel: %s\\нет.lib: cannot be opened as a file" % FOLDER], 2)
 
     short = FOLDER
     deep = FOLDER

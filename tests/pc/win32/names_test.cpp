@@ -1,6 +1,7 @@
 // File names on Windows: the program's CP866 bytes as UTF-16, the characters
-// typed in argument 1 kept for the names made from it, and names past
-// MAX_PATH, all through the host's own file services.
+// typed in argument 1 (and in every argument of the script forms, in UTF-8)
+// kept for the names made from them, and names past MAX_PATH, all through
+// the host's own file services.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -33,7 +34,7 @@ struct TypedPath {
     void AddAscii(const std::string& text) {
         for (char c : text) Add(c, std::wstring(1, static_cast<wchar_t>(c)));
     }
-    void Keep() const { KeepTypedPath(cp866, characters.data()); }
+    void Keep() const { KeepTypedArguments({{cp866, characters}}); }
 };
 
 // Removes a folder and all in it, however deep (a `\\?\` name).
@@ -63,7 +64,7 @@ struct TreeRemover {
 
 class WideNames : public testing::Test {
 protected:
-    void TearDown() override { KeepTypedPath("", nullptr); }
+    void TearDown() override { KeepTypedArguments({}); }
 };
 
 TEST_F(WideNames, BytesAreTheirCp866Characters) {
@@ -88,6 +89,30 @@ TEST_F(WideNames, NamesMadeFromArgumentOneKeepItsCharacters) {
         {"d?\x86?\\.quorel-1-1.tmp", L"d\u4E2D\u0416\U0001F600\\.quorel-1-1.tmp"},  // beside it
         {"d?.obj", L"d\u4E2D.obj"},  // as far as it goes along argument 1
         {"x?.obj", L"x?.obj"},       // a name of its own
+    };
+    for (const Case& c : cases) EXPECT_EQ(WideName(c.name), c.wide) << c.name;
+}
+
+// The script forms' arguments are UTF-8: each keeps its characters for the
+// names that begin as it does, in whole characters; a module's name (CP866)
+// is its CP866 characters.
+TEST_F(WideNames, ScriptArgumentsInUtf8KeepTheirCharacters) {
+    // "é中\o.obj" typed as --output FILE, "Жx.lib" as the library.
+    const TypedArgument output{
+        "\xC3\xA9\xE4\xB8\xAD\\o.obj",
+        {L"\u00E9", L"", L"\u4E2D", L"", L"", L"\\", L"o", L".", L"o", L"b", L"j"}};
+    const TypedArgument library{"\xD0\x96x.lib", {L"\u0416", L"", L"x", L".", L"l", L"i", L"b"}};
+    KeepTypedArguments({output, library});
+    struct Case {
+        const char* name;
+        std::wstring wide;
+    } cases[] = {
+        {"\xC3\xA9\xE4\xB8\xAD\\o.obj", L"\u00E9\u4E2D\\o.obj"},  // the argument itself
+        {"\xC3\xA9\xE4\xB8\xAD\\.quorel-1-1.tmp", L"\u00E9\u4E2D\\.quorel-1-1.tmp"},  // beside it
+        {"\xD0\x96x.lib", L"\u0416x.lib"},  // the other argument
+        // Parted inside a character: the characters before it, then CP866.
+        {"\xC3\xA9\xE4\x95", L"\u00E9\u0444\u0425"},
+        {"\x86.obj", L"\u0416.obj"},  // a module's Ж in CP866
     };
     for (const Case& c : cases) EXPECT_EQ(WideName(c.name), c.wide) << c.name;
 }
