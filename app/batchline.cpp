@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "pc/conout.h"
+#include "pc/text/messages.h"
 
 namespace {
 enum class Option : uint8_t { List, Find, Json, Extract, Externs, Sizes, Output, Force, None };

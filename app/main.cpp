@@ -2,8 +2,8 @@
 #include "app/batchline.h"
 #include "app/startup.h"
 #include "pc/cmdline.h"
-#include "pc/conout.h"
 #include "pc/host.h"
+#include "pc/text/messages.h"
 
 int main(int argc, char** argv) {
     ConsoleInit();

@@ -7,10 +7,10 @@
 
 #include "batch/forms.h"
 #include "batch/output.h"
-#include "pc/conout.h"
-#include "pc/infile.h"
+#include "pc/files/infile.h"
 #include "pc/machine.h"
 #include "pc/pc.h"
+#include "pc/text/messages.h"
 #include "scan/catalog.h"
 #include "scan/library.h"
 #include "scan/omf_records.h"

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "batch/forms.h"
-#include "pc/conout.h"
-#include "pc/outfile.h"
-#include "pc/temporary.h"
+#include "pc/files/outfile.h"
+#include "pc/files/temporary.h"
+#include "pc/text/messages.h"
 #include "scan/catalog.h"
 #include "scan/library.h"
 #include "scan/modulefile.h"

@@ -6,7 +6,7 @@
 #include "batch/definitions.h"
 #include "batch/forms.h"
 #include "batch/output.h"
-#include "pc/conout.h"
+#include "pc/text/messages.h"
 #include "scan/catalog.h"
 
 namespace {

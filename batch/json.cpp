@@ -8,7 +8,7 @@
 #include "batch/definitions.h"
 #include "batch/forms.h"
 #include "batch/output.h"
-#include "pc/codepage.h"
+#include "pc/text/codepage.h"
 #include "scan/catalog.h"
 #include "scan/library.h"
 #include "scan/scanner.h"

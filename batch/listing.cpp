@@ -7,7 +7,7 @@
 #include "batch/output.h"
 #include "lines/linelist.h"
 #include "lines/linetext.h"
-#include "pc/conout.h"
+#include "pc/text/messages.h"
 #include "scan/catalog.h"
 #include "scan/scanner.h"
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "pc/conout.h"
+#include "pc/text/messages.h"
 
 char outBuffer[kOutBufferSize];
 std::size_t outUsed = 0;

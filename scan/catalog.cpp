@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "pc/conout.h"
 #include "pc/pc.h"
+#include "pc/text/messages.h"
 #include "scan/library.h"
 #include "scan/libreader.h"
 #include "scan/omf_records.h"

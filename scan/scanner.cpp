@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "pc/conout.h"
 #include "pc/pc.h"
+#include "pc/text/messages.h"
 #include "scan/catalog.h"
 #include "scan/library.h"
 #include "scan/libreader.h"

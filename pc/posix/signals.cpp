@@ -15,8 +15,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "pc/posix/consolekeyboard.h"
-#include "pc/temporary.h"
+#include "pc/files/temporary.h"
+#include "pc/linuxconsole/keyboard.h"
 
 namespace {
 // Every signal whose default action ends the process, but SIGKILL, SIGSTOP

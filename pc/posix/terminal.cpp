@@ -17,17 +17,17 @@
 #include <string>
 
 #include "pc/host.h"
+#include "pc/keys/linuxconsolekeys.h"
 #include "pc/keystreak.h"
+#include "pc/linuxconsole/keyboard.h"
 #include "pc/posix/clock.h"
-#include "pc/posix/consolekeyboard.h"
 #include "pc/posix/signals.h"
 #include "pc/posix/tty.h"
-#include "pc/posix/xlib.h"
-#include "pc/posix/xwatch.h"
-#include "pc/term/consolekeys.h"
-#include "pc/term/decoder.h"
-#include "pc/term/mousefeed.h"
-#include "pc/term/renderer.h"
+#include "pc/terminal/decoder.h"
+#include "pc/terminal/mousefeed.h"
+#include "pc/terminal/renderer.h"
+#include "pc/x11/watch.h"
+#include "pc/x11/xlib.h"
 
 namespace {
 constexpr uint32_t kIdleCapMs = 50;       // longest sleep of a poll while idle

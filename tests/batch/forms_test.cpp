@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "app/startup.h"
-#include "pc/conout.h"
 #include "pc/scripted.h"
+#include "pc/text/messages.h"
 #include "tests/support/run.h"
 #include "tests/support/state.h"
 #include "tests/viewer/search_fixture.h"
