@@ -41,6 +41,7 @@ struct TermInput {
     bool syncModeAnswered = false;       // it answered the mode query for mode 2026
     bool syncModeKnown = false;          // that answer says it knows the mode
     bool focusOut = false;               // its last focus report said the focus went away
+    bool gnuScreen = false;              // its secondary device attributes name GNU screen
     // Set by the caller where a source outside these bytes tells the held
     // modifiers (the X server, the Linux console's shift state): it runs,
     // and whether Alt is held as the bytes are fed.
@@ -54,8 +55,10 @@ struct TermInput {
     bool pasting = false;         // inside a bracketed paste
     uint64_t pastedAt = 0;        // ms at which its last bytes came
     bool skipping = false;        // dropping the rest of an overlong sequence
+    bool escAlone = false;        // the pending sequence began with an Esc that ended its read
     std::string unwrapped;        // characters taken out of win32-input-mode records
     uint64_t unwrappedSince = 0;  // ms at which its incomplete sequence began
+    bool unwrappedEscAlone = false;
     bool unwrappedSkipping = false;
     char16_t highSurrogate = 0;     // the first half of a UTF-16 pair from such records
     bool lastQueuedMotion = false;  // the newest queued mouse sample came from a move
