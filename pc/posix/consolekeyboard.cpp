@@ -42,7 +42,7 @@ constexpr char kGuardianName[] = "quorel-guard";  // its comm, argv[0] and image
 // The environment variable that tells the image started again its work: the
 // console's descriptor, the pipe's read end and the mode to give back.
 constexpr char kGuardianWork[] = "QUOREL_KEYBOARD_GUARDIAN";
-constexpr size_t kCopyChunk = 1 << 20;
+constexpr size_t kCopyChunk = 1 << 20;  // bytes of the image copied at a time
 
 int consoleFd = -1;
 int savedMode = K_XLATE;
@@ -73,7 +73,9 @@ void CloseAllBut(int a, int b) {
 
 // The program's image copied into an anonymous file and run as the
 // guardian; returns only where that fails. Between fork and exec only
-// system calls: `work` and `envp` are made before the fork.
+// system calls: the environment `envp` is made before the fork. The image
+// needs no file beside it (it loads only the C library), so the copy starts
+// as the program did.
 void RunAsGuardian(char* const envp[]) {
     const int self = open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
     if (self < 0) return;
