@@ -251,7 +251,8 @@ VIEWER = "$(for p in $(pidof quorel); do [ $(cat /proc/$p/comm) = quorel ] && ec
 # The host's own tools that find processes by name, run in the guest beside
 # busybox's: procps' pgrep (pkill's matching), psmisc's killall and the
 # pidof of sysvinit (each under its own name, which it acts by).
-HOST_FINDERS = {"pgrep": ["-x", "quorel"], "killall": ["-v", "-s", "0", "quorel"], "pidof": ["quorel"]}
+HOST_FINDERS = {"pgrep": ["-x", "quorel"], "killall": ["-v", "-s", "0", "quorel"],
+                "pidof": ["quorel"]}
 
 
 def host_finders():

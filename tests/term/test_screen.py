@@ -97,8 +97,9 @@ def none_left():
 
 def quit_session(sockets):
     """Ends the screen session of the test (and the viewer in it)."""
-    subprocess.run(["screen", "-S", "quorel-test", "-X", "quit"], env=dict(os.environ, SCREENDIR=sockets),
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=10)
+    subprocess.run(["screen", "-S", "quorel-test", "-X", "quit"],
+                   env=dict(os.environ, SCREENDIR=sockets), stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, timeout=10)
 
 
 def record(q, n):
@@ -192,7 +193,8 @@ def key_table(x, env):
 
 
 def without_source():
-    report = tempfile.mktemp(prefix="quorel-screen-left-")
+    reports = tempfile.mkdtemp(prefix="quorel-screen-left-")
+    report = os.path.join(reports, "left")
     s = InScreen({}, argv=then_left(report))
     q = s.q
     try:
@@ -204,7 +206,8 @@ def without_source():
         q.send(F7)
         q.wait_text(7, PROMPT)
         q.send(b"\x1b")
-        q.wait_for(lambda _: PROMPT not in q.screen.text(7), what="without a source: Esc closing the field")
+        q.wait_for(lambda _: PROMPT not in q.screen.text(7),
+                   what="without a source: Esc closing the field")
         q.send(DOWN)
         q.wait_for(lambda _: record(q, 2), what="Down after Esc")
         # One Esc quits, and nothing of it reaches the shell.
@@ -215,8 +218,7 @@ def without_source():
         check(told == ["EXIT=0", "LEFT=b''"], "after the viewer: %s" % told)
     finally:
         s.close()
-        if os.path.exists(report):
-            os.unlink(report)
+        shutil.rmtree(reports, ignore_errors=True)
 
 
 def with_x_server():
