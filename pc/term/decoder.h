@@ -24,7 +24,7 @@ struct MouseSample {
 inline constexpr size_t kMaxInputKeys = 512;    // further keys are dropped
 inline constexpr size_t kMaxMouseSamples = 64;  // the oldest sample goes first
 inline constexpr int kMaxWheelNotches = 32;     // wheel notches kept, each way
-inline constexpr uint64_t kPasteIdleMs = 1000;  // a paste this long without bytes has ended
+inline constexpr uint64_t kPasteIdleMs = 1000;  // a paste this long without text has ended
 
 struct TermInput {
     std::deque<KeyCode> keys;     // decoded keys, oldest first; bounded
@@ -69,7 +69,8 @@ struct TermInput {
 void FeedInput(TermInput& in, const char* bytes, size_t count, uint64_t nowMs);
 // A lone Esc (or Esc-prefix) pending for escDelayMs becomes its keys; any other
 // incomplete sequence that old is dropped. A bracketed paste that has had no
-// bytes for kPasteIdleMs has ended, end marker or not.
+// text for kPasteIdleMs has ended, end marker or not (the terminal's answers
+// and reports inside it are no text).
 void ExpireInput(TermInput& in, uint64_t nowMs, uint32_t escDelayMs);
 // When ExpireInput has work next: the Esc delay of a pending sequence, or the
 // end of a paste whose end marker never came; UINT64_MAX when nothing waits.
