@@ -2,7 +2,9 @@
 // <dir>/library: libraries from the OMF writer (well formed and damaged) and
 // the libraries named on the command line, each behind the control bytes that
 // fuzz_library reads first; <dir>/decoder: terminal input scripts in the form
-// fuzz_decoder reads.
+// fuzz_decoder reads; <dir>/consolekeys: reads of the Linux console's key
+// codes for fuzz_consolekeys; <dir>/keyrecords: Windows console records for
+// fuzz_keyrecords.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -92,6 +94,63 @@ std::vector<std::string> DecoderSeeds() {
     };
 }
 
+// Reads of the Linux console in medium-raw mode: key codes (0x80 set on a
+// release), the console's answers among them.
+std::vector<std::string> ConsoleKeySeeds() {
+    // Each read behind its control byte: (length - 1) << 1, the shift flags asked.
+    auto read = [](const std::string& bytes) {
+        return static_cast<char>(((bytes.size() - 1) << 1) | 1) + bytes;
+    };
+    constexpr char kA = 30, kLeftShift = 42, kLeftAlt = 56, kLeftCtrl = 29, kF2 = 60,
+                   kRightAlt = 100, kKeypad7 = 71, kNumLock = 69, kBracket = 27;
+    constexpr char kUp = static_cast<char>(0x80);
+    auto up = [](char code) { return static_cast<char>(code | kUp); };
+    return {
+        read({kA, up(kA)}),
+        read({kLeftShift, kA, up(kA), up(kLeftShift)}),
+        read({kLeftAlt, kF2, up(kF2), up(kLeftAlt)}),
+        read({kRightAlt}) + read({kF2, up(kF2)}) + read({up(kRightAlt)}),
+        read({kLeftCtrl, kLeftAlt, kF2, up(kF2), up(kLeftAlt), up(kLeftCtrl)}),
+        read({kNumLock, up(kNumLock), kKeypad7, up(kKeypad7)}),
+        // A key code of 128 or more: a byte with only the release bit, then
+        // its high and low seven bits.
+        read({0, static_cast<char>(0x81), static_cast<char>(0x80)}),
+        // The ']' key is the byte ESC; an answer is ESC [ in the same read.
+        read({kBracket, up(kBracket)}) + read("\x1b[?6c") + read("\x1b[0n"),
+        read("\x1b[M #!") + read({kA}),
+    };
+}
+
+// Windows console records in fuzz_keyrecords' form.
+std::vector<std::string> KeyRecordSeeds() {
+    auto word = [](uint16_t v) {
+        return std::string{static_cast<char>(v), static_cast<char>(v >> 8)};
+    };
+    auto key = [&](uint16_t vk, uint16_t scan, uint16_t unit, bool down, uint16_t state) {
+        return '\0' + word(vk) + word(scan) + word(unit) + static_cast<char>(down) + word(state) +
+               '\x01' + '\0';
+    };
+    auto mouse = [&](uint16_t col, uint16_t row, uint32_t buttons, uint8_t flags) {
+        return '\x05' + word(col) + word(row) + word(static_cast<uint16_t>(buttons)) +
+               word(static_cast<uint16_t>(buttons >> 16)) + word(0) + static_cast<char>(flags);
+    };
+    const std::string focusLost = "\x02", poll = "\x03", forget = "\x07";
+    constexpr uint16_t kRightAlt = 0x01, kLeftAlt = 0x02, kLeftCtrl = 0x08, kShift = 0x10,
+                       kEnhanced = 0x100;
+    return {
+        key(0x41, 0x1E, 'a', true, 0) + key(0x41, 0x1E, 'a', false, 0),
+        key(0x10, 0x2A, 0, true, kShift) + key(0x41, 0x1E, 'A', true, kShift) +
+            key(0x10, 0x2A, 0, false, 0),
+        key(0x12, 0x38, 0, true, kRightAlt | kEnhanced) + key(0x58, 0x2D, 'x', true, kRightAlt) +
+            key(0x12, 0x38, 0, false, kEnhanced),
+        key(0x51, 0x10, '@', true, kRightAlt | kLeftCtrl) + key(0x71, 0x3C, 0, true, kLeftAlt),
+        key(0x1B, 0x01, 0, true, 0) + key(0, 0, 0xD83D, true, 0) + key(0, 0, 0xDE00, true, 0),
+        key(0x12, 0x38, 0, true, kLeftAlt) + focusLost + key(0x28, 0x50, 0, true, 0),
+        mouse(10, 5, 1, 0) + poll + mouse(10, 5, 0, 0) + poll + poll,
+        mouse(10, 5, 0x00780000, 4) + poll + mouse(90, 30, 1, 0) + forget + poll,
+    };
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -102,6 +161,8 @@ int main(int argc, char** argv) {
     const fs::path dir = argv[1];
     fs::create_directories(dir / "library");
     fs::create_directories(dir / "decoder");
+    fs::create_directories(dir / "consolekeys");
+    fs::create_directories(dir / "keyrecords");
     int n = 0;
     auto addLibrary = [&](const std::string& lib) {
         // Each library twice: folded and plain, and with the option E, detail,
@@ -127,5 +188,11 @@ int main(int argc, char** argv) {
     n = 0;
     for (const std::string& seed : DecoderSeeds())
         Write(dir / "decoder" / ("seed" + std::to_string(n++)), seed);
+    n = 0;
+    for (const std::string& seed : ConsoleKeySeeds())
+        Write(dir / "consolekeys" / ("seed" + std::to_string(n++)), seed);
+    n = 0;
+    for (const std::string& seed : KeyRecordSeeds())
+        Write(dir / "keyrecords" / ("seed" + std::to_string(n++)), seed);
     return 0;
 }

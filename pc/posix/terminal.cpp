@@ -77,6 +77,10 @@ constexpr char kKittyQuery[] = "\x1b[?u", kKittyPush[] = "\x1b[>15u", kKittyPop[
 // DA1, the primary device attributes (CSI c, ECMA-48 and ctlseqs): answered
 // by every terminal, so when it comes before a kitty answer there is none.
 constexpr char kDeviceAttributes[] = "\x1b[c";
+// DA2, the secondary device attributes (CSI > c, ctlseqs): answered with the
+// terminal's type, which tells GNU screen (see Look). Asked only where the
+// terminal may be screen: inside it (STY), or with its TERM (over ssh).
+constexpr char kSecondaryAttributes[] = "\x1b[>c";
 // 9001: Windows Terminal's win32-input-mode, each key as its console input
 // record (CSI Vk ; Sc ; Uc ; Kd ; Cs ; Rc _), from the microsoft/terminal
 // repository's design note on keyboard input through ConPTY.
@@ -142,6 +146,7 @@ public:
         : mouseCapable_(TerminalReportsMouse()),
           noAltScreen_(EnvStarts("TERM", "linux")),
           win32Input_(std::getenv("WT_SESSION") != nullptr),
+          mayBeScreen_(std::getenv("STY") != nullptr || EnvStarts("TERM", "screen")),
           escDelay_(EscDelayMs()) {}
 
     void TakeScreen() override;
@@ -205,6 +210,7 @@ private:
     bool mouseCapable_;
     bool noAltScreen_;  // the last frame stays unless cleared
     const bool win32Input_;
+    const bool mayBeScreen_;  // GNU screen's secondary device attributes are asked for
     const uint32_t escDelay_;
     bool taken_ = false;
     bool consoleChecked_ = false;
@@ -245,7 +251,8 @@ std::string Terminal::StartBytes(bool again) const {
     // Kitty keyboard support is asked once; the device attributes request
     // after it is answered by every terminal, so a missing answer is known.
     if (!again)
-        s += std::string(kKittyQuery) + kSyncModeQuery + kDeviceAttributes;
+        s += std::string(kKittyQuery) + kSyncModeQuery +
+             (mayBeScreen_ ? kSecondaryAttributes : "") + kDeviceAttributes;
     else if (kittyPushed_)
         s += kKittyPush;
     if (win32Input_) s += kWin32InputOn;
@@ -438,6 +445,14 @@ void Terminal::Look() {
         kittyPushed_ = true;
         SetResetBytes(ModesOffBytes() + ScreenBackBytes());
         Send(kKittyPush);
+    }
+    if (input_.gnuScreen && mouseCapable_) {
+        // GNU screen, while mouse reports are on (any of modes 9, 1000, 1002
+        // and 1003, whatever its maptimeout), keeps a lone Esc until the next
+        // key: there the Esc key goes before the mouse.
+        mouseCapable_ = false;
+        SetResetBytes(ModesOffBytes() + ScreenBackBytes());
+        Send(kMouseOff);
     }
     if (!syncDecided_ && (input_.syncModeAnswered || input_.attributesAnswered)) {
         // The mode query's answer comes before that of the device attributes.

@@ -29,6 +29,7 @@ struct Stream {
     std::string& bytes;
     uint64_t& since;
     bool& skipping;
+    bool& escAlone;  // its bytes begin with an Esc that ended its read
     bool inner;
 };
 
@@ -67,30 +68,17 @@ size_t DecodeUtf8(TermInput& in, std::string_view buf, bool atEnd, bool typed) {
     return len;
 }
 
-// CSI, from the byte after its introducer at `start`: parses the fields and
-// hands the sequence on. Answers the bytes used, kNeed while incomplete.
-size_t DecodeCsi(TermInput& in, const Stream& s, std::string_view buf, size_t start, bool alt,
-                 uint64_t nowMs) {
+// The fields of a CSI sequence, from the byte after its introducer at
+// `start`. Answers the bytes it takes, kNeed while incomplete; `seq.final`
+// stays 0 where a stray byte broke the sequence, and `malformed` tells a
+// marker among the fields.
+size_t ParseCsi(std::string_view buf, size_t start, CsiSequence& seq, bool& malformed) {
     const size_t n = buf.size();
     size_t i = start;
-    if (i < n && buf[i] == '[') {  // the Linux console's F1 to F5: CSI [ A to CSI [ E
-        if (i + 1 >= n) return kNeed;
-        const char f = buf[i + 1];
-        if (f >= 'A' && f <= 'E')
-            PushKey(in, NamedKeyCode(static_cast<NamedKey>(f - 'A'), alt ? kModAlt : 0));
-        return i + 2;
-    }
-    if (i < n && buf[i] == 'M') {  // an X10 mouse report: three bytes follow
-        if (i + 4 > n) return kNeed;
-        DecodeX10Mouse(in, static_cast<uint8_t>(buf[i + 1]), static_cast<uint8_t>(buf[i + 2]),
-                       static_cast<uint8_t>(buf[i + 3]));
-        return i + 4;
-    }
-    CsiSequence seq;
     for (auto& field : seq.field) std::fill(std::begin(field), std::end(field), -1);
     if (i < n && buf[i] >= 0x3C && buf[i] <= 0x3F) seq.marker = buf[i++];
     int f = 0, sub = 0;
-    bool malformed = false;
+    malformed = false;
     for (; i < n; ++i) {
         const char b = buf[i];
         if (b >= '0' && b <= '9') {
@@ -114,16 +102,43 @@ size_t DecodeCsi(TermInput& in, const Stream& s, std::string_view buf, size_t st
         if (buf[i] == '$' && seq.marker == 0 && seq.intermediate == 0) break;
         seq.intermediate = buf[i];
     }
-    if (i >= n) {
+    if (i >= n) return kNeed;
+    const uint8_t fin = static_cast<uint8_t>(buf[i]);
+    if (fin < 0x24 || fin > 0x7E || (fin < 0x40 && fin != '$')) return i;  // broken by a stray byte
+    seq.final = static_cast<char>(fin);
+    return i + 1;
+}
+
+// CSI, from the byte after its introducer at `start`: parses the fields and
+// hands the sequence on. Answers the bytes used, kNeed while incomplete.
+size_t DecodeCsi(TermInput& in, const Stream& s, std::string_view buf, size_t start, bool alt,
+                 uint64_t nowMs) {
+    const size_t n = buf.size();
+    const size_t i = start;
+    if (i < n && buf[i] == '[') {  // the Linux console's F1 to F5: CSI [ A to CSI [ E
+        if (i + 1 >= n) return kNeed;
+        const char f = buf[i + 1];
+        if (f >= 'A' && f <= 'E')
+            PushKey(in, NamedKeyCode(static_cast<NamedKey>(f - 'A'), alt ? kModAlt : 0));
+        return i + 2;
+    }
+    if (i < n && buf[i] == 'M') {  // an X10 mouse report: three bytes follow
+        if (i + 4 > n) return kNeed;
+        if (alt) PushKey(in, kKeyEsc);  // the Esc it came right behind
+        DecodeX10Mouse(in, static_cast<uint8_t>(buf[i + 1]), static_cast<uint8_t>(buf[i + 2]),
+                       static_cast<uint8_t>(buf[i + 3]));
+        return i + 4;
+    }
+    CsiSequence seq;
+    bool malformed;
+    const size_t used = ParseCsi(buf, start, seq, malformed);
+    if (used == kNeed) {
         if (n - start <= kMaxSequence) return kNeed;
         s.skipping = true;
         return n;
     }
-    const uint8_t fin = static_cast<uint8_t>(buf[i]);
-    if (fin < 0x24 || fin > 0x7E || (fin < 0x40 && fin != '$')) return i;  // broken by a stray byte
-    seq.final = static_cast<char>(fin);
-    if (!malformed) DispatchCsi(in, seq, alt, s.inner, nowMs);
-    return i + 1;
+    if (seq.final != 0 && !malformed) DispatchCsi(in, seq, alt, s.inner, nowMs);
+    return used;
 }
 
 // SS3, from the byte after "Esc O": an optional modifier number, then the key.
@@ -154,7 +169,8 @@ bool EscPrefixIsAlt(const TermInput& in) {
     return true;
 }
 
-size_t DecodeEscape(TermInput& in, const Stream& s, std::string_view buf, bool atEnd,
+// `joined`: the bytes after the Esc came in the same read as the Esc.
+size_t DecodeEscape(TermInput& in, const Stream& s, std::string_view buf, bool atEnd, bool joined,
                     uint64_t nowMs) {
     const size_t n = buf.size();
     if (n < 2) {
@@ -167,7 +183,11 @@ size_t DecodeEscape(TermInput& in, const Stream& s, std::string_view buf, bool a
     const bool prefixIsAlt = EscPrefixIsAlt(in);
     if (buf[1] == 0x1B) {  // Esc before a sequence: that key with Alt (rxvt)
         if (n < 3 && !atEnd) return kNeed;
-        if (n < 3 || (buf[2] != '[' && buf[2] != 'O') || !prefixIsAlt) {
+        // rxvt writes Esc and the key's sequence at once, while a typed Esc
+        // comes alone: an Esc that came with the sequence is Alt with that
+        // key, whatever a source says of Alt by now (a quick tap of Alt is
+        // let go before the X server is asked).
+        if (n < 3 || (buf[2] != '[' && buf[2] != 'O') || !(prefixIsAlt || joined)) {
             PushKey(in, kKeyEsc);
             return 1;
         }
@@ -199,34 +219,60 @@ size_t DecodeEscape(TermInput& in, const Stream& s, std::string_view buf, bool a
     return 1;
 }
 
-// Inside a bracketed paste every byte is text, until the end marker.
-size_t DecodePasted(TermInput& in, std::string_view buf, bool atEnd) {
+// An answer or a report inside a paste, from its Esc: handed on as outside
+// one. Answers the bytes used, kNeed while the bytes may still become one,
+// and 1 (the Esc alone) where they are none.
+size_t DecodePastedReport(TermInput& in, const Stream& s, std::string_view buf, bool atEnd,
+                          uint64_t nowMs) {
+    constexpr size_t kIntroducer = 2;  // Esc [
+    if (buf.size() < kIntroducer) return atEnd ? 1 : kNeed;
+    if (buf[1] != '[' || (buf.size() > kIntroducer && (buf[2] == '[' || buf[2] == 'M'))) return 1;
+    CsiSequence seq;
+    bool malformed;
+    const size_t used = ParseCsi(buf, kIntroducer, seq, malformed);
+    if (used == kNeed) return !atEnd && buf.size() - kIntroducer <= kMaxSequence ? kNeed : 1;
+    if (seq.final == 0 || malformed || !IsReport(seq)) return 1;
+    DispatchCsi(in, seq, false, s.inner, nowMs);
+    return used;
+}
+
+// Inside a bracketed paste every byte is text, until the end marker; the
+// terminal's answers and reports (which it sends of itself, not as text)
+// are taken as outside a paste and do not keep the paste going.
+size_t DecodePasted(TermInput& in, const Stream& s, std::string_view buf, bool atEnd,
+                    uint64_t nowMs) {
     const uint8_t c = static_cast<uint8_t>(buf[0]);
     if (c == 0x1B) {
         const size_t k = std::min(buf.size(), kPasteEnd.size());
         if (buf.substr(0, k) == kPasteEnd.substr(0, k)) {
+            in.pastedAt = nowMs;
             if (k == kPasteEnd.size()) {
                 in.pasting = false;
                 return k;
             }
             if (!atEnd) return kNeed;
         }
+        const size_t report = DecodePastedReport(in, s, buf, atEnd, nowMs);
+        if (report != 1) return report;
+        in.pastedAt = nowMs;
         return 1;  // an Esc in pasted text is dropped: as a key it would close what the text is for
     }
+    in.pastedAt = nowMs;
     if (c >= 0x80) return DecodeUtf8(in, buf, atEnd, false);
     PushKeyCode(in, ByteKeyCode(c));
     return 1;
 }
 
-size_t DecodeOne(TermInput& in, const Stream& s, std::string_view buf, bool atEnd, uint64_t nowMs) {
+size_t DecodeOne(TermInput& in, const Stream& s, std::string_view buf, bool atEnd, bool joined,
+                 uint64_t nowMs) {
     const uint8_t c = static_cast<uint8_t>(buf[0]);
     if (s.skipping) {  // the rest of an overlong sequence, up to its final byte
         if (c >= 0x20 && c <= 0x3F) return 1;
         s.skipping = false;
         if (c >= 0x40 && c <= 0x7E) return 1;
     }
-    if (in.pasting) return DecodePasted(in, buf, atEnd);
-    if (c == 0x1B) return DecodeEscape(in, s, buf, atEnd, nowMs);
+    if (in.pasting) return DecodePasted(in, s, buf, atEnd, nowMs);
+    if (c == 0x1B) return DecodeEscape(in, s, buf, atEnd, joined, nowMs);
     if (c >= 0x80) return DecodeUtf8(in, buf, atEnd, true);
     PushKeyCode(in, ByteKeyCode(c));
     return 1;
@@ -238,19 +284,28 @@ size_t DecodeOne(TermInput& in, const Stream& s, std::string_view buf, bool atEn
 void Drain(TermInput& in, const Stream& s, bool wasPending, bool atEnd, uint64_t nowMs) {
     size_t pos = 0;
     while (pos < s.bytes.size()) {
-        const size_t used = DecodeOne(in, s, std::string_view(s.bytes).substr(pos), atEnd, nowMs);
+        const bool joined = pos > 0 || !wasPending || !s.escAlone;
+        const bool wasPasting = in.pasting;
+        const size_t used =
+            DecodeOne(in, s, std::string_view(s.bytes).substr(pos), atEnd, joined, nowMs);
         if (used == kNeed) break;
+        if (in.pasting && !wasPasting) in.pastedAt = nowMs;
         pos += used;
     }
     s.bytes.erase(0, pos);
-    if (!s.bytes.empty() && (pos > 0 || !wasPending)) s.since = nowMs;
+    if (s.bytes.empty()) {
+        s.escAlone = false;
+    } else if (pos > 0 || !wasPending) {
+        s.since = nowMs;
+        s.escAlone = s.bytes == "\x1b";
+    }
 }
 
 Stream Outer(TermInput& in) {
-    return {in.pending, in.pendingSince, in.skipping, false};
+    return {in.pending, in.pendingSince, in.skipping, in.escAlone, false};
 }
 Stream Inner(TermInput& in) {
-    return {in.unwrapped, in.unwrappedSince, in.unwrappedSkipping, true};
+    return {in.unwrapped, in.unwrappedSince, in.unwrappedSkipping, in.unwrappedEscAlone, true};
 }
 
 // Inside a paste nothing expires: what waits there is the start of the end
@@ -288,7 +343,6 @@ void FeedUnwrapped(TermInput& in, std::string_view chars, uint64_t nowMs) {
     const bool wasPending = !s.bytes.empty();
     s.bytes.append(chars);
     Drain(in, s, wasPending, false, nowMs);
-    if (in.pasting) in.pastedAt = nowMs;
 }
 
 void FeedInput(TermInput& in, const char* bytes, size_t count, uint64_t nowMs) {
@@ -297,7 +351,6 @@ void FeedInput(TermInput& in, const char* bytes, size_t count, uint64_t nowMs) {
     const bool wasPending = !s.bytes.empty();
     s.bytes.append(bytes, count);
     Drain(in, s, wasPending, false, nowMs);
-    if (in.pasting) in.pastedAt = nowMs;
 }
 
 void ExpireInput(TermInput& in, uint64_t nowMs, uint32_t escDelayMs) {

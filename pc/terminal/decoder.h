@@ -24,7 +24,7 @@ struct MouseSample {
 inline constexpr size_t kMaxInputKeys = 512;    // further keys are dropped
 inline constexpr size_t kMaxMouseSamples = 64;  // the oldest sample goes first
 inline constexpr int kMaxWheelNotches = 32;     // wheel notches kept, each way
-inline constexpr uint64_t kPasteIdleMs = 1000;  // a paste this long without bytes has ended
+inline constexpr uint64_t kPasteIdleMs = 1000;  // a paste this long without text has ended
 
 struct TermInput {
     std::deque<KeyCode> keys;     // decoded keys, oldest first; bounded
@@ -41,6 +41,7 @@ struct TermInput {
     bool syncModeAnswered = false;       // it answered the mode query for mode 2026
     bool syncModeKnown = false;          // that answer says it knows the mode
     bool focusOut = false;               // its last focus report said the focus went away
+    bool gnuScreen = false;              // its secondary device attributes name GNU screen
     // Set by the caller where a source outside these bytes tells the held
     // modifiers (the X server, the Linux console's shift state): it runs,
     // and whether Alt is held as the bytes are fed.
@@ -54,8 +55,10 @@ struct TermInput {
     bool pasting = false;         // inside a bracketed paste
     uint64_t pastedAt = 0;        // ms at which its last bytes came
     bool skipping = false;        // dropping the rest of an overlong sequence
+    bool escAlone = false;        // the pending sequence began with an Esc that ended its read
     std::string unwrapped;        // characters taken out of win32-input-mode records
     uint64_t unwrappedSince = 0;  // ms at which its incomplete sequence began
+    bool unwrappedEscAlone = false;
     bool unwrappedSkipping = false;
     char16_t highSurrogate = 0;     // the first half of a UTF-16 pair from such records
     bool lastQueuedMotion = false;  // the newest queued mouse sample came from a move
@@ -66,7 +69,8 @@ struct TermInput {
 void FeedInput(TermInput& in, const char* bytes, size_t count, uint64_t nowMs);
 // A lone Esc (or Esc-prefix) pending for escDelayMs becomes its keys; any other
 // incomplete sequence that old is dropped. A bracketed paste that has had no
-// bytes for kPasteIdleMs has ended, end marker or not.
+// text for kPasteIdleMs has ended, end marker or not (the terminal's answers
+// and reports inside it are no text).
 void ExpireInput(TermInput& in, uint64_t nowMs, uint32_t escDelayMs);
 // When ExpireInput has work next: the Esc delay of a pending sequence, or the
 // end of a paste whose end marker never came; UINT64_MAX when nothing waits.

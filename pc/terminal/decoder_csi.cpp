@@ -8,6 +8,8 @@
 namespace {
 
 constexpr int kSyncMode = 2026;  // synchronized output, as the mode query names it
+// GNU screen's terminal type in its secondary device attributes ('S').
+constexpr int kGnuScreenType = 83;
 
 // The modifiers of a key sequence (xterm's parameter), and with kitty's
 // protocol the kind of event after a colon: 1 press, 2 repeat, 3 release.
@@ -263,6 +265,12 @@ void DecodeX10Mouse(TermInput& in, uint8_t button, uint8_t x, uint8_t y) {
     MouseReport(in, button - 32, x - 32, y - 32, false);
 }
 
+bool IsReport(const CsiSequence& seq) {
+    return seq.marker == '?' || seq.marker == '<' || seq.marker == '>' ||
+           (seq.marker == 0 && seq.intermediate == 0 &&
+            (seq.final == 'n' || seq.final == 'I' || seq.final == 'O'));
+}
+
 void DispatchSs3(TermInput& in, char final, uint8_t mods) {
     NamedKey key;
     if (CursorLetter(final, kModCtrl, key, mods)) {
@@ -282,10 +290,7 @@ void DispatchCsi(TermInput& in, const CsiSequence& seq, bool alt, bool inner, ui
     const uint8_t extra = alt ? kModAlt : 0;
     // An Esc before a report or an answer is a lone Esc that it came right
     // behind (answers come after every frame).
-    const bool report = seq.marker == '?' || seq.marker == '<' ||
-                        (seq.marker == 0 && seq.intermediate == 0 &&
-                         (seq.final == 'n' || seq.final == 'I' || seq.final == 'O'));
-    if (alt && report) PushKey(in, kKeyEsc);
+    if (alt && IsReport(seq)) PushKey(in, kKeyEsc);
     switch (seq.marker) {
         case '?':
             // DECRQM's answer, CSI ? mode ; state $ y: state 0 is an unknown
@@ -303,10 +308,15 @@ void DispatchCsi(TermInput& in, const CsiSequence& seq, bool alt, bool inner, ui
             if (seq.intermediate == 0 && (seq.final == 'M' || seq.final == 'm'))
                 MouseReport(in, seq.Get(0), seq.Get(1), seq.Get(2), seq.final == 'm');
             return;
+        case '>':
+            // The secondary device attributes: CSI > type ; version ; 0 c.
+            if (seq.intermediate == 0 && seq.final == 'c')
+                in.gnuScreen = seq.Get(0) == kGnuScreenType;
+            return;
         case 0:
             break;
         default:
-            return;  // other answers, such as the secondary device attributes
+            return;  // other answers
     }
     if (seq.intermediate != 0) return;
     switch (seq.final) {

@@ -37,6 +37,11 @@ void SetHeldKeys(TermInput& in, uint8_t heldKeys);
 // `keep` names modifiers (kMod bits) left as they are.
 void SyncHeldKeys(TermInput& in, uint8_t mods, uint8_t keep = 0);
 
+// Whether a sequence is one the terminal sends of itself or as an answer
+// (device attributes, status, mode and kitty answers, mouse and focus
+// reports), not for a key.
+bool IsReport(const CsiSequence& seq);
+
 // Handlers of complete sequences. `inner` is set for characters taken out of
 // win32-input-mode records, which are not unwrapped again.
 void DispatchCsi(TermInput& in, const CsiSequence& seq, bool alt, bool inner, uint64_t nowMs);

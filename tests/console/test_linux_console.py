@@ -108,6 +108,7 @@ def initramfs(where, busybox, programs, library_dir):
         os.makedirs(os.path.join(root, d), exist_ok=True)
     shutil.copy(busybox, os.path.join(root, "bin", "busybox"))
     for name, binary in programs.items():
+        os.makedirs(os.path.dirname(os.path.join(root, "work", name)), exist_ok=True)
         shutil.copy(binary, os.path.join(root, "work", name))
         for lib in shared_objects(binary):
             target = os.path.join(root, lib.lstrip("/"))
@@ -243,6 +244,52 @@ def active_console(m):
     return m.run("cat /sys/class/tty/tty0/active").strip()
 
 
+# The viewer's process id in the guest: the one of the program's name whose
+# comm is quorel.
+VIEWER = "$(for p in $(pidof quorel); do [ $(cat /proc/$p/comm) = quorel ] && echo $p; done)"
+
+# The host's own tools that find processes by name, run in the guest beside
+# busybox's: procps' pgrep (pkill's matching), psmisc's killall and the
+# pidof of sysvinit (each under its own name, which it acts by).
+HOST_FINDERS = {"pgrep": ["-x", "quorel"], "killall": ["-v", "-s", "0", "quorel"],
+                "pidof": ["quorel"]}
+
+
+def host_finders():
+    found = {}
+    for name in HOST_FINDERS:
+        path = shutil.which(name)
+        if path is None:
+            print("note: no %s on the host; busybox's alone is asked" % name)
+        else:
+            found["host/" + name] = os.path.realpath(path)
+    return found
+
+
+def named_alone(m, finders):
+    """Every finder by name finds the viewer and not its guardian."""
+    viewer = m.run("echo " + VIEWER).strip()
+    guardian = m.run("pidof quorel-guard").strip()
+    check(viewer.isdigit() and guardian.isdigit(),
+          "one viewer and one guardian: %r %r" % (viewer, guardian))
+    check(m.run("cat /proc/%s/comm" % guardian).strip() == "quorel-guard",
+          "the guardian runs under a name of its own")
+    check(m.run("tr '\\0' ' ' </proc/%s/cmdline" % guardian).strip() == "quorel-guard",
+          "the guardian's argv[0] is its own name")
+    exe = m.run("readlink /proc/%s/exe" % guardian).strip()
+    check(not exe.endswith("/quorel"), "the guardian runs the program's file: " + exe)
+    # busybox's pidof matches as its killall does (find_pid_by_name).
+    asked = {"busybox pidof": "busybox pidof quorel"}
+    for name in finders:
+        tool = name.split("/")[1]
+        asked[name] = " ".join(["/work/" + name] + HOST_FINDERS[tool]) + " 2>&1"
+    for what, command in asked.items():
+        # psmisc's killall -v says "Killed quorel(PID) with signal 0".
+        found = re.findall(r"\d+", re.sub(r"with signal \d+", "", m.run(command)))
+        check(found == [viewer], "%s found %r, the viewer being %s and the guardian %s" %
+              (what, found, viewer, guardian))
+
+
 def main():
     if len(sys.argv) != 5:
         skip("usage: test_linux_console.py QUOREL VT_PROBE SOURCE_DIR KERNEL_DIR")
@@ -250,7 +297,9 @@ def main():
     qemu, kernel, busybox = tools(kernel_dir)
     where = tempfile.mkdtemp(prefix="quorel-console-")
     library_dir, _ = keys.make_library(quorel)
-    image = initramfs(where, busybox, {"quorel": quorel, "vt_probe": probe}, library_dir)
+    finders = host_finders()
+    image = initramfs(where, busybox, dict({"quorel": quorel, "vt_probe": probe}, **finders),
+                      library_dir)
     m = Machine(qemu, kernel, image, where)
     try:
         m.expect("@@READY", BOOT_TIMEOUT)
@@ -314,8 +363,7 @@ def main():
 
         # Stopped (SIGTSTP) and continued: the keyboard given back for the
         # stop, and taken again after it.
-        viewer = "$(for p in $(pidof quorel); do [ $(cat /proc/$p/comm) = quorel ] && echo $p; done)"
-        m.run("kill -TSTP " + viewer)
+        m.run("kill -TSTP " + VIEWER)
         wait_mode(m, ("xlate", "unicode"), "the keyboard given back for a stop")
         # The shell has the keyboard while the viewer is stopped: Enter there
         # has it continue the viewer in the foreground (fg).
@@ -325,15 +373,27 @@ def main():
         m.wait_screen(keys.record(1, total), "Up after the stop")
 
         # Killed without a word: the guardian gives the keyboard back.
-        check(m.run("cat /proc/$(pidof quorel-guard)/comm").strip() == "quorel-guard",
-              "the guardian runs under a name of its own")
-        m.run("kill -9 " + viewer)
+        named_alone(m, finders)
+        m.run("kill -9 " + VIEWER)
         m.expect(r"@@QUIT 137", WAIT)
         wait_mode(m, ("xlate", "unicode"), "the keyboard mode given back after kill -9")
         m.press("h")
         m.press("i")
         m.press("ret")
         m.expect(r"@@TYPED hi\r?\n", WAIT)
+
+        # Killed by its name (busybox's killall, as a user types it): the
+        # guardian is passed by and gives the keyboard back.
+        wait_mode(m, ("mediumraw",), "the keyboard taken again by the next run")
+        m.wait_screen(keys.record(1, total), "the first frame again")
+        named_alone(m, finders)
+        m.run("killall -9 quorel")
+        m.expect(r"@@QUIT 137", WAIT)
+        wait_mode(m, ("xlate", "unicode"), "the keyboard mode given back after killall -9 quorel")
+        m.press("o")
+        m.press("k")
+        m.press("ret")
+        m.expect(r"@@TYPED ok\r?\n", WAIT)
 
         # The program again; quitting leaves blanks in 0x07, cursor top left.
         # The killed run's last frame still stands, so the new run is known

@@ -2,7 +2,8 @@
 for a modifier pressed alone: the program reads them from the X server.
 Holding Alt shows the Alt bar and the Alt help and releasing takes them
 away; holding Shift shows the Shift bar; Alt+F2 and Alt+click on the bar's
-slot 2 each toggle the detail view once; with the focus on another window a
+slot 2 each toggle the detail view once, and so does a quick tap of Alt+F2
+(Alt let go before the server is asked); with the focus on another window a
 held Alt shows nothing. Terminals not installed are skipped."""
 import shutil
 import sys
@@ -70,6 +71,17 @@ def check_terminal(x, name):
     t.pump()
     check(t.screen.text(2) == plain, "%s: Alt+click acted more than once" % name)
     t.wait_text(24, MAIN_BAR)
+
+    # A quick tap of Alt+F2 (xdotool's chord: Alt let go within milliseconds,
+    # before the X server is asked): rxvt's Esc before the key's sequence
+    # still makes it Alt+F2, not Esc (which would quit) and F2.
+    for view, what in ((detail, "on"), (plain, "off")):
+        x.key("alt+F2")
+        t.wait_for(lambda s: s.text(2) == view,
+                   what="the detail view %s after a quick Alt+F2" % what)
+        time.sleep(SETTLE)
+        t.pump()
+        check(t.screen.text(2) == view, "%s: a quick Alt+F2 acted more than once" % name)
 
     other = x.other_window()
     t.focus(other)

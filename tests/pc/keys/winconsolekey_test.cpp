@@ -1,6 +1,7 @@
 // Key records that carry no character: the BIOS code comes from the virtual
 // key, as a console gives Esc (Wine's) or Ctrl with a digit or punctuation
-// key; a dead key gives nothing until its character comes.
+// key; a dead key gives nothing until its character comes. The right Alt
+// alone is Alt; only with the left Ctrl (AltGr) does it type.
 #include "pc/keys/winconsolekey.h"
 
 #include <gtest/gtest.h>
@@ -45,6 +46,35 @@ TEST(KeyRecord, KeysWithoutACharacterTakeTheirCodeFromTheVirtualKey) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(RecordKeyCode(c.vk, c.scan, 0, c.state), c.code) << c.what;
+}
+
+TEST(KeyRecord, RightAltAloneStaysAltAndAltGrTypes) {
+    // Windows gives AltGr as the right Alt with the left Ctrl; a layout without
+    // AltGr (the US one) leaves the right Alt alone, with the key's character.
+    struct Case {
+        const char* what;
+        uint16_t vk, scan;
+        char32_t ch;
+        uint32_t state;
+        int code;
+    } cases[] = {
+        {"right Alt+X", 0x58, 0x2D, U'x', kRightAltPressed, kKeyAltX},
+        {"right Alt+X, enhanced", 0x58, 0x2D, U'x', kRightAltPressed | kEnhancedKey, kKeyAltX},
+        {"right Alt+1", 0x31, 0x02, U'1', kRightAltPressed, 0x7800},
+        {"right Alt+Space", 0x20, 0x39, U' ', kRightAltPressed, 0x3920},
+        {"right Alt+F2", 0x71, 0x3C, 0, kRightAltPressed, kKeyAltF2},
+        {"right Alt+X with the right Ctrl", 0x58, 0x2D, U'x', kRightAltPressed | kRightCtrlPressed,
+         kKeyAltX},
+        {"left Alt+X", 0x58, 0x2D, U'x', kLeftAltPressed, kKeyAltX},
+        {"AltGr+Q types @ (German layout)", 0x51, 0x10, U'@', kRightAltPressed | kLeftCtrlPressed,
+         0x1040},
+        {"AltGr+E types a letter CP866 has (Polish layout)", 0x45, 0x12, U'\u0451',
+         kRightAltPressed | kLeftCtrlPressed, 0x12F1},
+        {"AltGr with a key that types nothing is Alt", 0x58, 0x2D, 0,
+         kRightAltPressed | kLeftCtrlPressed, kKeyAltX},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RecordKeyCode(c.vk, c.scan, c.ch, c.state), c.code) << c.what;
 }
 
 TEST(KeyRecord, TheRecordsCharacterWinsOverTheVirtualKey) {

@@ -137,32 +137,44 @@ TEST(TermDecoderKeys, StEditingSequences) {
 }
 
 TEST(TermDecoderKeys, EscPrefixIsAltOnlyWithAltHeldWhereASourceTellsIt) {
+    // `later`: bytes of a read of their own, within the Esc delay.
     struct Case {
         const char* what;
         bool altHeld;
-        std::string bytes;
+        std::string bytes, later;
         Keys keys;
     } cases[] = {
-        // GNU screen passes a held Esc together with the next key.
-        {"Esc then x", false, "\x1bx", {0x011B, 0x2D78}},
-        {"Esc then Enter", false, "\x1b\r", {0x011B, 0x1C0D}},
-        {"Esc then Up", false, "\x1b\x1b[A", {0x011B, 0x4800}},
-        {"Esc then F3", false, "\x1b\x1bOR", {0x011B, 0x3D00}},
-        {"Esc then [ cut off by the delay", false, "\x1b[", {0x011B, 0x1A5B}},
-        {"Esc Esc", false, "\x1b\x1b", {0x011B, 0x011B}},
-        {"Alt+X with Alt held", true, "\x1bx", {0x2D00}},
-        {"Alt+Up with Alt held", true, "\x1b\x1b[A", {0x9800}},
-        {"sequences are not prefixed keys", false, "\x1b[B\x1bOP", {0x5000, 0x3B00}},
+        {"Esc then x", false, "\x1bx", "", {0x011B, 0x2D78}},
+        {"Esc then Enter", false, "\x1b\r", "", {0x011B, 0x1C0D}},
+        {"Esc, then Up in a read of its own", false, "\x1b", "\x1b[A", {0x011B, 0x4800}},
+        {"Esc, then F3 in a read of its own", false, "\x1b", "\x1bOR", {0x011B, 0x3D00}},
+        {"Esc then [ cut off by the delay", false, "\x1b[", "", {0x011B, 0x1A5B}},
+        {"Esc Esc", false, "\x1b\x1b", "", {0x011B, 0x011B}},
+        {"Alt+X with Alt held", true, "\x1bx", "", {0x2D00}},
+        {"Alt+Up with Alt held", true, "\x1b\x1b[A", "", {0x9800}},
+        {"Alt+Up with Alt held, in two reads", true, "\x1b", "\x1b[A", {0x9800}},
+        {"sequences are not prefixed keys", false, "\x1b[B\x1bOP", "", {0x5000, 0x3B00}},
+        // rxvt writes Alt with a key as Esc and the key's sequence at once;
+        // a quick tap of Alt is let go before the source is asked.
+        {"rxvt Alt+F2, Alt let go", false, "\x1b\x1b[12~", "", {0x6900}},
+        {"rxvt Alt+Up, Alt let go", false, "\x1b\x1bOA", "", {0x9800}},
+        {"rxvt Alt+F2 cut after its Esc pair", false, "\x1b\x1b[1", "2~", {0x6900}},
+        {"Esc right before an answer", false, "\x1b\x1b[0n", "", {0x011B}},
+        {"Esc right before an X10 click", false, "\x1b\x1b[M !!", "", {0x011B}},
+    };
+    const auto keysOf = [](TermInput& in, const Case& c) {
+        FeedInput(in, c.bytes.data(), c.bytes.size(), 1000);
+        return KeysOf(in, c.later, 1001);
     };
     for (const Case& c : cases) {
         TermInput watched;
         watched.altWatched = true;
         watched.altHeld = c.altHeld;
-        EXPECT_EQ(KeysOf(watched, c.bytes), c.keys) << c.what << ", the caller's source";
+        EXPECT_EQ(keysOf(watched, c), c.keys) << c.what << ", the caller's source";
         // Kitty's modifier events: Alt pressed, or pressed and released again.
         TermInput kitty;
         KeysOf(kitty, c.altHeld ? "\x1b[57443;3u" : "\x1b[57443;3u\x1b[57443;3:3u");
-        EXPECT_EQ(KeysOf(kitty, c.bytes), c.keys) << c.what << ", kitty's events";
+        EXPECT_EQ(keysOf(kitty, c), c.keys) << c.what << ", kitty's events";
     }
 }
 
@@ -237,6 +249,11 @@ TEST(TermDecoderKeys, AnswersAndBrokenSequencesAreNoKeys) {
     TermInput other;
     KeysOf(other, "\x1b[?2004;1$y");
     EXPECT_FALSE(other.syncModeAnswered);
+    // The secondary device attributes: GNU screen's type, then tmux's.
+    KeysOf(other, "\x1b[>83;40900;0c");
+    EXPECT_TRUE(other.gnuScreen);
+    KeysOf(other, "\x1b[>84;0;0c");
+    EXPECT_FALSE(other.gnuScreen);
     // Focus reports: the last one says where the focus is.
     EXPECT_FALSE(in.focusOut);
     KeysOf(in, "\x1b[O");

@@ -65,6 +65,36 @@ TEST(TermDecoderStream, PasteWithoutItsEndGivesTheKeyboardBack) {
     EXPECT_EQ(InputDeadline(in, kTestEscDelay), UINT64_MAX);
 }
 
+TEST(TermDecoderStream, AnswersInAPasteAreNoTextAndDoNotKeepItGoing) {
+    // The answers to the requests sent after each frame, every 100 ms.
+    const std::string answers[] = {"\x1b[0n",         "\x1b[?62;22c", "\x1b[?2026;2$y",
+                                   "\x1b[>41;379;0c", "\x1b[?0u",     "\x1b[3n"};
+    TermInput in;
+    FeedInput(in, "\x1b[200~ab", 8, 1000);
+    uint64_t now = 1000;
+    for (int round = 0; round < 30; ++round) {
+        now += 100;
+        const std::string& answer = answers[round % std::size(answers)];
+        ExpireInput(in, now, kTestEscDelay);
+        FeedInput(in, answer.data(), answer.size(), now);
+    }
+    ExpireInput(in, now, kTestEscDelay);
+    EXPECT_FALSE(in.pasting) << "the answers kept the paste going";
+    EXPECT_EQ(in.statusAnswers, 10u);
+    EXPECT_TRUE(in.kittySupported);
+    EXPECT_EQ(KeysOf(in, "\x1b", now), (Keys{0x1E61, 0x3062, 0x011B}));
+    // An answer between pasted text, also split over reads.
+    const std::string session = "\x1b[200~a\x1b[0nb\x1b[?64;1c\x1b[201~\x1b[A";
+    for (size_t cut = 1; cut < session.size(); ++cut) {
+        TermInput split;
+        FeedInput(split, session.data(), cut, 1000);
+        EXPECT_EQ(KeysOf(split, session.substr(cut), 1001), (Keys{0x1E61, 0x3062, 0x4800}))
+            << "cut at " << cut;
+        EXPECT_EQ(split.statusAnswers, 1u) << "cut at " << cut;
+        EXPECT_TRUE(split.attributesAnswered) << "cut at " << cut;
+    }
+}
+
 TEST(TermDecoderStream, SplitReadsGiveTheSameKeys) {
     const std::string session =
         "ab\x1b[A\x1bOP\x1b[21;3~\xd0\x9f\x1bx\x1b[<0;3;4M\x1b[<0;3;4m\x1b[200~q\x1b[201~"

@@ -48,6 +48,7 @@ TEST(TermDecoderWin32, KeysBecomeBiosCodes) {
         {"repeat count", Record(0x28, 0x50, 0, true, 0, 3), {0x5000, 0x5000, 0x5000}},
         {"Cyrillic with its scan code", Record(0x5A, 0x2C, 0x044F, true), {0x2CEF}},
         {"AltGr types a character", Record(0x51, 0x10, '@', true, 0x09), {0x1040}},
+        {"right Alt alone stays Alt", Record(0x58, 0x2D, 'x', true, 0x01), {0x2D00}},
         {"Ctrl+Break", Record(0x03, 0x46, 0, true, 0x08), {0x0000}},
         {"wrapped text", Wrapped("hi"), {0x2368, 0x1769}},
         {"wrapped F7 sequence", Wrapped("\x1b[18~"), {0x4100}},
