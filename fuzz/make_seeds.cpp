@@ -2,9 +2,9 @@
 // <dir>/library: libraries from the OMF writer (well formed and damaged) and
 // the libraries named on the command line, each behind the control bytes that
 // fuzz_library reads first; <dir>/decoder: terminal input scripts in the form
-// fuzz_decoder reads; <dir>/consolekeys: reads of the Linux console's key
-// codes for fuzz_consolekeys; <dir>/keyrecords: Windows console records for
-// fuzz_keyrecords.
+// fuzz_decoder reads; <dir>/linuxconsolekeys: reads of the Linux console's key
+// codes for fuzz_linuxconsolekeys; <dir>/winconsolekeys: Windows console records for
+// fuzz_winconsolekeys.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -121,7 +121,7 @@ std::vector<std::string> ConsoleKeySeeds() {
     };
 }
 
-// Windows console records in fuzz_keyrecords' form.
+// Windows console records in fuzz_winconsolekeys' form.
 std::vector<std::string> KeyRecordSeeds() {
     auto word = [](uint16_t v) {
         return std::string{static_cast<char>(v), static_cast<char>(v >> 8)};
@@ -161,8 +161,8 @@ int main(int argc, char** argv) {
     const fs::path dir = argv[1];
     fs::create_directories(dir / "library");
     fs::create_directories(dir / "decoder");
-    fs::create_directories(dir / "consolekeys");
-    fs::create_directories(dir / "keyrecords");
+    fs::create_directories(dir / "linuxconsolekeys");
+    fs::create_directories(dir / "winconsolekeys");
     int n = 0;
     auto addLibrary = [&](const std::string& lib) {
         // Each library twice: folded and plain, and with the option E, detail,
@@ -190,9 +190,9 @@ int main(int argc, char** argv) {
         Write(dir / "decoder" / ("seed" + std::to_string(n++)), seed);
     n = 0;
     for (const std::string& seed : ConsoleKeySeeds())
-        Write(dir / "consolekeys" / ("seed" + std::to_string(n++)), seed);
+        Write(dir / "linuxconsolekeys" / ("seed" + std::to_string(n++)), seed);
     n = 0;
     for (const std::string& seed : KeyRecordSeeds())
-        Write(dir / "keyrecords" / ("seed" + std::to_string(n++)), seed);
+        Write(dir / "winconsolekeys" / ("seed" + std::to_string(n++)), seed);
     return 0;
 }

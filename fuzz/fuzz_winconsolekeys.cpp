@@ -29,7 +29,7 @@ constexpr uint8_t kShiftFlagBits = 0x7F;  // Shift, Ctrl, Alt and the three lock
 constexpr uint16_t kButtonBits = 0x07;    // left, right, middle
 
 [[noreturn]] void Fail(const char* what) {
-    std::fprintf(stderr, "fuzz_keyrecords: %s\n", what);
+    std::fprintf(stderr, "fuzz_winconsolekeys: %s\n", what);
     std::abort();
 }
 

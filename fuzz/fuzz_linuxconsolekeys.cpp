@@ -24,7 +24,7 @@ constexpr uint8_t kHeldBits = 0x3F;   // the six modifier keys
 constexpr uint8_t kShiftBits = 0x0F;  // BIOS Shift, Ctrl and Alt
 
 [[noreturn]] void Fail(const char* what) {
-    std::fprintf(stderr, "fuzz_consolekeys: %s\n", what);
+    std::fprintf(stderr, "fuzz_linuxconsolekeys: %s\n", what);
     std::abort();
 }
 
