@@ -98,7 +98,6 @@ constexpr char kSyncModeQuery[] = "\x1b[?2026$p";
 // TIOCLINUX subcode TIOCL_GETSHIFTSTATE (<linux/tiocl.h>): the Linux
 // console's shift state, one bit per KG_* modifier of <linux/keyboard.h>.
 constexpr char kGetShiftState = TIOCL_GETSHIFTSTATE;
-constexpr uint8_t kAltFlag = 0x08;  // Alt in the BIOS shift flags
 
 bool EnvStarts(const char* name, const char* prefix) {
     const char* v = std::getenv(name);
@@ -404,10 +403,10 @@ void Terminal::WatchAlt() {
     char state = kGetShiftState;
     if (linuxConsole_ && ioctl(tty_.InFd(), TIOCLINUX, &state) == 0) {
         input_.altWatched = true;
-        input_.altHeld = (LinuxShiftToBios(state) & kAltFlag) != 0;
+        input_.altHeld = (LinuxShiftToBios(state) & kBiosAlt) != 0;
     } else if (x11_.Live()) {
         input_.altWatched = true;
-        input_.altHeld = (x11_.Held(SteadyMs(), input_.focusOut) & kAltFlag) != 0;
+        input_.altHeld = (x11_.Held(SteadyMs(), input_.focusOut) & kBiosAlt) != 0;
     } else {
         input_.altWatched = false;
     }
@@ -596,7 +595,7 @@ MouseRegs Terminal::Mouse(MouseRegs in) {
             // flags read before it carry them and a Shift+click acts as one.
             if (!queued && !input_.pressFresh && !input_.mouseQueue.empty() &&
                 input_.mouseQueue.front().buttons != 0 &&
-                (input_.mouseQueue.front().modifiers & ~shiftGiven_ & 0x0F) != 0)
+                (input_.mouseQueue.front().modifiers & ~shiftGiven_ & kBiosHeldKeys) != 0)
                 return MouseRegs{in.ax, input_.mouse.buttons, ToVirtual(input_.mouse.col),
                                  ToVirtual(input_.mouse.row)};
             MouseSample s{};

@@ -250,8 +250,8 @@ void MouseReport(TermInput& in, int b, int x, int y, bool release) {
             sample.buttons &= static_cast<uint16_t>(~kButtonBits[button]);
         else if (!sample.offScreen)
             sample.buttons |= kButtonBits[button];
-        sample.modifiers =
-            static_cast<uint8_t>((b & 4 ? 0x02 : 0) | (b & 8 ? 0x08 : 0) | (b & 16 ? 0x04 : 0));
+        sample.modifiers = static_cast<uint8_t>((b & 4 ? kBiosLeftShift : 0) |
+                                                (b & 8 ? kBiosAlt : 0) | (b & 16 ? kBiosCtrl : 0));
     }
     QueueSample(in, sample, motion);
 }
