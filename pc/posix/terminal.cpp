@@ -18,6 +18,7 @@
 
 #include "pc/host.h"
 #include "pc/keystreak.h"
+#include "pc/mousepointer.h"
 #include "pc/posix/clock.h"
 #include "pc/posix/consolekeyboard.h"
 #include "pc/posix/signals.h"
@@ -223,7 +224,7 @@ private:
     XModifierWatch x11_;           // held modifiers from the X server, where kitty's are missing
     bool x11Changed_ = false;      // its answer changed since the shift flags were last read
     bool x11Tried_ = false;
-    int hideCount_ = 1;
+    MousePointer pointer_;  // the mouse driver's show/hide counter
     KeyReadyStreak streak_;
     uint8_t lastVideo_[kVideoBytes] = {};
     int lastPointer_ = -2;
@@ -495,7 +496,7 @@ size_t Terminal::FrameLimit() const {
 void Terminal::Present() {
     if (!taken_ || Behind()) return;
     int pointer = -1;
-    if (mouseCapable_ && hideCount_ == 0 && input_.mouseReported && !input_.mouse.offScreen)
+    if (mouseCapable_ && pointer_.Shown() && input_.mouseReported && !input_.mouse.offScreen)
         pointer = input_.mouse.row * kScreenCols + input_.mouse.col;
     const uint8_t* video = VideoMemory(kColourTextSegment);
     if (render_.valid && !render_.unfinished && render_.hints.empty() && pointer == lastPointer_ &&
@@ -538,7 +539,7 @@ bool Terminal::KeyReady() {
     Look();
     Present();
     if (input_.keys.empty() && StreakIdles(streak_, now)) Idle(IdleCap());
-    KeyChecked(input_, mouseWatch_, hideCount_ == 0);
+    KeyChecked(input_, mouseWatch_, pointer_.Shown());
     return !input_.keys.empty();
 }
 
@@ -575,13 +576,11 @@ MouseRegs Terminal::Mouse(MouseRegs in) {
         case 0:
             CheckConsole();
             if (!mouseCapable_) return MouseRegs{0, 0, 0, 0};
-            hideCount_ = 1;
+            pointer_.Count(in.ax);
             return MouseRegs{0xFFFF, 3, 0, 0};
         case 1:
-            if (hideCount_ > 0) --hideCount_;
-            return in;
         case 2:
-            ++hideCount_;
+            pointer_.Count(in.ax);
             return in;
         case 3: {
             EnsureTaken();
@@ -599,7 +598,7 @@ MouseRegs Terminal::Mouse(MouseRegs in) {
                 return MouseRegs{in.ax, input_.mouse.buttons, ToVirtual(input_.mouse.col),
                                  ToVirtual(input_.mouse.row)};
             MouseSample s{};
-            const uint16_t bx = MousePolled(input_, hideCount_ == 0, s);
+            const uint16_t bx = MousePolled(input_, pointer_.Shown(), s);
             return MouseRegs{in.ax, bx, ToVirtual(s.col), ToVirtual(s.row)};
         }
         default:
