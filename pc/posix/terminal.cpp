@@ -27,6 +27,7 @@
 #include "pc/posix/xwatch.h"
 #include "pc/term/consolekeys.h"
 #include "pc/term/decoder.h"
+#include "pc/term/inputlog.h"
 #include "pc/term/mousefeed.h"
 #include "pc/term/renderer.h"
 
@@ -225,6 +226,7 @@ private:
     bool x11Changed_ = false;      // its answer changed since the shift flags were last read
     bool x11Tried_ = false;
     MousePointer pointer_;  // the mouse driver's show/hide counter
+    InputLog inputLog_;     // what the terminal sent, for a maintainer ($QUOREL_INPUT_LOG)
     KeyReadyStreak streak_;
     uint8_t lastVideo_[kVideoBytes] = {};
     int lastPointer_ = -2;
@@ -356,6 +358,7 @@ void Terminal::Measure() {
 }
 
 void Terminal::Pump(int timeoutMs) {
+    std::size_t logged = input_.keys.size();  // the keys before these are in the input log
     // A wait ends for input, a signal's news, or a changed answer of the X server.
     pollfd fds[3] = {
         {tty_.InFd(), POLLIN, 0}, {SignalWakeFd(), POLLIN, 0}, {x11_.ChangedFd(), POLLIN, 0}};
@@ -377,12 +380,14 @@ void Terminal::Pump(int timeoutMs) {
         for (;;) {
             const ssize_t n = read(tty_.InFd(), buf, sizeof buf);
             if (n > 0) {
+                inputLog_.Read(buf, static_cast<size_t>(n));
                 if (rawKeyboard_) {
                     FeedConsole(buf, static_cast<size_t>(n));
                 } else {
                     WatchAlt();
                     FeedInput(input_, buf, static_cast<size_t>(n), SteadyMs());
                 }
+                inputLog_.Keys(input_.keys, logged);
                 NoteAnswers();
                 if (static_cast<size_t>(n) < sizeof buf) break;
                 continue;
@@ -396,6 +401,7 @@ void Terminal::Pump(int timeoutMs) {
         }
     }
     ExpireInput(input_, SteadyMs(), escDelay_);
+    inputLog_.Keys(input_.keys, logged);
 }
 
 // Whether Alt is held as the input is read, where a source other than the
