@@ -71,14 +71,14 @@ void HideAltHelp() {
 }
 
 void ShiftChanged(uint16_t state) {
-    if ((state & 0x08) != 0) {
+    if ((state & kBiosAlt) != 0) {
         ShowAltHelp();
         ShowAltKeys();
     } else {
         HideAltHelp();
         ShowMainKeys();
     }
-    if ((state & 0x03) != 0) ShowShiftKeys();
+    if ((state & kBiosShift) != 0) ShowShiftKeys();
 }
 
 void ShowStatus() {
@@ -122,7 +122,7 @@ KeyCode ClickToKey(uint16_t col, uint16_t row, uint16_t state) {
     // Function-key bar: slot by column; Alt first, then any other shift key.
     const uint16_t slot = col / kKeySlotWidth;
     KeyCode base = kKeyF1;
-    if ((state & 0x08) != 0)
+    if ((state & kBiosAlt) != 0)
         base = kKeyAltF1;
     else if (state != 0)
         base = kKeyShiftF1;  // for Ctrl too

@@ -29,7 +29,7 @@ KeyCode WaitEvent(void (&timeoutAction)(), void (&shiftAction)(uint16_t), void (
                   KeyCode (&clickMapper)(uint16_t, uint16_t, uint16_t)) {
     uint32_t deadline = ArmDeadline();
     while (!BiosKeyReady()) {
-        shiftState = BiosShiftFlags() & 0x0F;
+        shiftState = BiosShiftFlags() & kBiosHeldKeys;
         if (shiftState != prevShiftState) {
             MouseHide();
             shiftAction(shiftState);

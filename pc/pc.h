@@ -25,6 +25,14 @@ KeyCode BiosReadKey();
 bool BiosKeyReady();
 uint8_t BiosShiftFlags();
 
+// The bits of the shift flags (the byte at 0040:0017): the keys held, then
+// the locks that are on.
+inline constexpr uint8_t kBiosRightShift = 0x01, kBiosLeftShift = 0x02, kBiosCtrl = 0x04,
+                         kBiosAlt = 0x08, kBiosScrollLock = 0x10, kBiosNumLock = 0x20,
+                         kBiosCapsLock = 0x40;
+inline constexpr uint8_t kBiosShift = kBiosRightShift | kBiosLeftShift;      // either Shift
+inline constexpr uint8_t kBiosHeldKeys = kBiosShift | kBiosCtrl | kBiosAlt;  // no lock
+
 // The tick count at 0040:006C, read as one consistent value: about 18.2 ticks
 // a second from midnight, back to 0 there.
 uint32_t BiosTickCount();

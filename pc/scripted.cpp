@@ -53,13 +53,11 @@ MouseRegs ScriptedMachine::Mouse(MouseRegs in) {
         case 0:
             out.ax = resetAx;
             out.bx = resetBx;
-            hideCount = 1;
+            pointer.Count(in.ax);
             break;
         case 1:
-            if (hideCount > 0) --hideCount;
-            break;
         case 2:
-            ++hideCount;
+            pointer.Count(in.ax);
             break;
         case 3:
             Advance(ticksPerPoll);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "pc/machine.h"
+#include "pc/mousepointer.h"
 
 // Thrown by ProgramExit on the scripted machine.
 struct ProgramEnded {
@@ -44,7 +45,7 @@ public:
     uint16_t resetBx = 2;
     uint16_t mouseX = 0, mouseY = 0;  // virtual units, 8 per cell
     uint16_t buttons = 0;
-    int hideCount = 1;                 // the pointer is visible at 0
+    MousePointer pointer;              // the show/hide counter
     std::vector<uint16_t> mouseCalls;  // AX of every interrupt 33h call
 
     // DOS clock, free memory and heap failures (the n-th allocation from now

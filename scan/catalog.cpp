@@ -57,12 +57,21 @@ void SkipBytes(long count) {
     LibSeek(LibTell() + count);
 }
 
+// A copy of `size` bytes in a heap block of its own; nullptr when none is
+// left. Every block of the catalogue is made here: the blocks live until the
+// program ends and are never freed one by one, by design, and the leak check
+// lets pass what this function allocated (tests/lsan.supp). So it is never
+// inlined, and the copy after the allocation keeps its frame on the stack
+// while the heap is asked, at any optimisation.
+[[gnu::noinline]] void* KeepBytes(const void* bytes, std::size_t size) {
+    void* block = FarMalloc(static_cast<uint32_t>(size));
+    if (block != nullptr) std::memcpy(block, bytes, size);
+    return block;
+}
+
 // textBuf in a heap block of its exact length; nullptr when none is left.
 char* CopyText() {
-    const std::size_t size = std::strlen(textBuf) + 1;
-    char* copy = static_cast<char*>(FarMalloc(static_cast<uint32_t>(size)));
-    if (copy != nullptr) std::memcpy(copy, textBuf, size);
-    return copy;
+    return static_cast<char*>(KeepBytes(textBuf, std::strlen(textBuf) + 1));
 }
 
 // The question for a module that cannot be stored, unless I was answered
@@ -114,12 +123,10 @@ const char** CloseList(const char** names, uint16_t& count, const char* placehol
         names[0] = placeholder;
         count = 1;
     }
-    const char** list = static_cast<const char**>(FarMalloc(count * uint32_t{sizeof(char*)}));
+    const char** list = static_cast<const char**>(KeepBytes(names, count * sizeof(char*)));
     if (list == nullptr) return nullptr;
-    for (uint16_t i = 0; i < count; ++i) {
-        list[i] = names[i];
+    for (uint16_t i = 0; i < count; ++i)
         if (++total == 0) ConText(overflow);
-    }
     return list;
 }
 }  // namespace
@@ -130,13 +137,13 @@ void NewObj() {
         LeaveOut("Too more .obj in this library.");
         return;
     }
-    OBJ* o = static_cast<OBJ*>(FarMalloc(sizeof(OBJ)));
+    const OBJ fresh{recPos, nullptr, 0, nullptr, 0, 0, nullptr, 0};
+    OBJ* o = static_cast<OBJ*>(KeepBytes(&fresh, sizeof fresh));
     if (o == nullptr) {
         LeaveOut("No memory for next .obj.");
         return;
     }
     ReadName();
-    *o = OBJ{recPos, nullptr, 0, nullptr, 0, 0, nullptr, 0};
     o->name = CopyText();
     // No room for the name's copy either: the module cannot be kept, as
     // when its record could not be had.

@@ -69,6 +69,15 @@ if(CMAKE_CROSSCOMPILING AND WIN32 AND Python3_Interpreter_FOUND)
   endforeach()
 endif()
 
+# cmake/wine-run's second start of a program Wine failed to start, with a
+# stand-in for Wine (POSIX hosts, where the script runs).
+if(Python3_Interpreter_FOUND AND NOT CMAKE_CROSSCOMPILING AND UNIX)
+  add_test(NAME cmake.wine_run
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/cmake/test_wine_run.py
+            ${CMAKE_SOURCE_DIR})
+  set_tests_properties(cmake.wine_run PROPERTIES TIMEOUT 120 LABELS check)
+endif()
+
 # The package this build makes: a .deb on Linux, a .zip for Windows.
 if(Python3_Interpreter_FOUND AND (WIN32 OR CMAKE_SYSTEM_NAME STREQUAL "Linux"))
   if(WIN32)

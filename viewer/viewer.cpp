@@ -312,7 +312,7 @@ void RunViewer() {
         else if (next == Next::Position)
             ShowPosition();
         PaintAttr(listLeft - 1, static_cast<uint8_t>(cursorRow), AttrBar, kRowCells);
-        shiftState = BiosShiftFlags() & 0x0F;
+        shiftState = BiosShiftFlags() & kBiosHeldKeys;
         prevShiftState = 0xFFFF;
         MouseShow();
         WaitEvent(BlankScreen, ShiftChanged, ShowStatus, ClickToKey);

@@ -189,3 +189,12 @@ int TypedCharCode(char32_t cp) {
     const int b = UnicodeToCp866(cp);
     return b < 0 ? kNoKey : CharKeyCode(static_cast<uint8_t>(b));
 }
+
+uint8_t HeldShiftFlags(uint8_t held) {
+    uint8_t flags = 0;
+    if (held & kHeldRightShift) flags |= kBiosRightShift;
+    if (held & kHeldLeftShift) flags |= kBiosLeftShift;
+    if (held & kHeldCtrls) flags |= kBiosCtrl;
+    if (held & kHeldAlts) flags |= kBiosAlt;
+    return flags;
+}

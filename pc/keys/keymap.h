@@ -12,6 +12,18 @@ inline constexpr uint8_t kModShift = 1;
 inline constexpr uint8_t kModAlt = 2;
 inline constexpr uint8_t kModCtrl = 4;
 
+// Modifier keys held, one bit per key (a side of Shift, Ctrl or Alt), as the
+// terminal decoder, the Linux console's key codes and the Windows console
+// follow them.
+inline constexpr uint8_t kHeldLeftShift = 0x01, kHeldRightShift = 0x02, kHeldLeftCtrl = 0x04,
+                         kHeldRightCtrl = 0x08, kHeldLeftAlt = 0x10, kHeldRightAlt = 0x20;
+inline constexpr uint8_t kHeldShifts = kHeldLeftShift | kHeldRightShift,
+                         kHeldCtrls = kHeldLeftCtrl | kHeldRightCtrl,
+                         kHeldAlts = kHeldLeftAlt | kHeldRightAlt;
+
+// The BIOS shift flags of the held keys (kBios* of pc/pc.h; no lock).
+uint8_t HeldShiftFlags(uint8_t held);
+
 // No code for this key; KeyCode 0 itself is Ctrl+Break.
 inline constexpr int kNoKey = -1;
 

@@ -69,17 +69,17 @@ constexpr NamedKey kEditBlock[] = {NamedKey::Home,  NamedKey::Up,  NamedKey::PgU
 uint8_t HeldBit(uint8_t code) {
     switch (code) {
         case kKeyCodeLeftShift:
-            return kConsoleHeldLeftShift;
+            return kHeldLeftShift;
         case kKeyCodeRightShift:
-            return kConsoleHeldRightShift;
+            return kHeldRightShift;
         case kKeyCodeLeftCtrl:
-            return kConsoleHeldLeftCtrl;
+            return kHeldLeftCtrl;
         case kKeyCodeRightCtrl:
-            return kConsoleHeldRightCtrl;
+            return kHeldRightCtrl;
         case kKeyCodeLeftAlt:
-            return kConsoleHeldLeftAlt;
+            return kHeldLeftAlt;
         case kKeyCodeRightAlt:  // AltGr, the right Alt of a PC keyboard
-            return kConsoleHeldRightAlt;
+            return kHeldRightAlt;
         default:
             return 0;
     }
@@ -87,9 +87,9 @@ uint8_t HeldBit(uint8_t code) {
 
 uint8_t Modifiers(const ConsoleKeyboard& kbd) {
     uint8_t mods = 0;
-    if (kbd.held & (kConsoleHeldLeftShift | kConsoleHeldRightShift)) mods |= kModShift;
-    if (kbd.held & (kConsoleHeldLeftCtrl | kConsoleHeldRightCtrl)) mods |= kModCtrl;
-    if (kbd.held & (kConsoleHeldLeftAlt | kConsoleHeldRightAlt)) mods |= kModAlt;
+    if (kbd.held & kHeldShifts) mods |= kModShift;
+    if (kbd.held & kHeldCtrls) mods |= kModCtrl;
+    if (kbd.held & kHeldAlts) mods |= kModAlt;
     return mods;
 }
 
@@ -194,10 +194,5 @@ void FeedConsoleKeyboard(ConsoleKeyboard& kbd, const char* bytes, size_t count,
 }
 
 uint8_t ConsoleShiftFlags(const ConsoleKeyboard& kbd) {
-    uint8_t bios = 0;
-    if (kbd.held & kConsoleHeldRightShift) bios |= 0x01;
-    if (kbd.held & kConsoleHeldLeftShift) bios |= 0x02;
-    if (kbd.held & (kConsoleHeldLeftCtrl | kConsoleHeldRightCtrl)) bios |= 0x04;
-    if (kbd.held & (kConsoleHeldLeftAlt | kConsoleHeldRightAlt)) bios |= 0x08;
-    return bios;
+    return HeldShiftFlags(kbd.held);
 }

@@ -15,20 +15,17 @@
 #include <string>
 #include <vector>
 
+#include "pc/keys/keymap.h"
 #include "pc/pc.h"
 
 struct ConsoleKeyboard {
-    uint8_t held = 0;       // modifier keys down, one bit per key (kConsoleHeld*)
+    uint8_t held = 0;       // modifier keys down, one bit per key (kHeld* of pc/keys/keymap.h)
     bool capsLock = false;  // the lock states, from the kernel at the start, then
     bool numLock = false;   // toggled by their keys here
     int longBytes = 0;      // bytes of a three-byte key code still to come
     std::string answer;     // an answer of the console being collected
     bool dropping = false;  // it was too long and goes when it ends
 };
-
-inline constexpr uint8_t kConsoleHeldLeftShift = 0x01, kConsoleHeldRightShift = 0x02,
-                         kConsoleHeldLeftCtrl = 0x04, kConsoleHeldRightCtrl = 0x08,
-                         kConsoleHeldLeftAlt = 0x10, kConsoleHeldRightAlt = 0x20;
 
 struct ConsoleKeyOutput {
     std::vector<KeyCode> keys;  // BIOS key codes of the presses, in order

@@ -6,22 +6,12 @@
 
 namespace {
 
-// Modifier keys held, one bit per side.
-constexpr uint8_t kLeftShift = 0x01, kRightShift = 0x02, kLeftCtrl = 0x04, kRightCtrl = 0x08,
-                  kLeftAlt = 0x10, kRightAlt = 0x20;
-constexpr uint8_t kShiftSides = kLeftShift | kRightShift, kCtrlSides = kLeftCtrl | kRightCtrl,
-                  kAltSides = kLeftAlt | kRightAlt;
-
-// BIOS shift-flag bits.
-constexpr uint8_t kBiosRightShift = 0x01, kBiosLeftShift = 0x02, kBiosCtrl = 0x04, kBiosAlt = 0x08,
-                  kBiosScrollLock = 0x10, kBiosNumLock = 0x20, kBiosCapsLock = 0x40;
-
 constexpr int kMaxRepeat = 16;  // a record's repeat count is taken up to this
 
 uint8_t SidesOf(uint8_t modifier) {
-    if (modifier == kModShift) return kShiftSides;
-    if (modifier == kModCtrl) return kCtrlSides;
-    return kAltSides;
+    if (modifier == kModShift) return kHeldShifts;
+    if (modifier == kModCtrl) return kHeldCtrls;
+    return kHeldAlts;
 }
 
 // Brings the held sides in line with the control-key state of a record,
@@ -31,19 +21,19 @@ uint8_t SidesOf(uint8_t modifier) {
 void SyncSides(ConsoleInput& in, uint32_t state, uint8_t keep) {
     if (keep != kModShift) {
         if (!(state & kShiftPressed))
-            in.heldSides &= static_cast<uint8_t>(~kShiftSides);
-        else if (!(in.heldSides & kShiftSides))
-            in.heldSides |= kLeftShift;
+            in.heldSides &= static_cast<uint8_t>(~kHeldShifts);
+        else if (!(in.heldSides & kHeldShifts))
+            in.heldSides |= kHeldLeftShift;
     }
     if (keep != kModCtrl) {
-        in.heldSides &= static_cast<uint8_t>(~kCtrlSides);
-        if (state & kLeftCtrlPressed) in.heldSides |= kLeftCtrl;
-        if (state & kRightCtrlPressed) in.heldSides |= kRightCtrl;
+        in.heldSides &= static_cast<uint8_t>(~kHeldCtrls);
+        if (state & kLeftCtrlPressed) in.heldSides |= kHeldLeftCtrl;
+        if (state & kRightCtrlPressed) in.heldSides |= kHeldRightCtrl;
     }
     if (keep != kModAlt) {
-        in.heldSides &= static_cast<uint8_t>(~kAltSides);
-        if (state & kLeftAltPressed) in.heldSides |= kLeftAlt;
-        if (state & kRightAltPressed) in.heldSides |= kRightAlt;
+        in.heldSides &= static_cast<uint8_t>(~kHeldAlts);
+        if (state & kLeftAltPressed) in.heldSides |= kHeldLeftAlt;
+        if (state & kRightAltPressed) in.heldSides |= kHeldRightAlt;
     }
     in.locks = 0;
     if (state & kScrollLockOn) in.locks |= kBiosScrollLock;
@@ -126,12 +116,7 @@ void ConsoleFocusLost(ConsoleInput& in) {
 }
 
 uint8_t ConsoleShiftFlags(const ConsoleInput& in) {
-    uint8_t flags = in.locks;
-    if (in.heldSides & kRightShift) flags |= kBiosRightShift;
-    if (in.heldSides & kLeftShift) flags |= kBiosLeftShift;
-    if (in.heldSides & kCtrlSides) flags |= kBiosCtrl;
-    if (in.heldSides & kAltSides) flags |= kBiosAlt;
-    return flags;
+    return static_cast<uint8_t>(in.locks | HeldShiftFlags(in.heldSides));
 }
 
 ButtonSample PollConsoleMouse(ConsoleInput& in) {

@@ -20,10 +20,12 @@
 #include "pc/keys/linuxconsolekeys.h"
 #include "pc/keystreak.h"
 #include "pc/linuxconsole/keyboard.h"
+#include "pc/mousepointer.h"
 #include "pc/posix/clock.h"
 #include "pc/posix/signals.h"
 #include "pc/posix/tty.h"
 #include "pc/terminal/decoder.h"
+#include "pc/terminal/inputlog.h"
 #include "pc/terminal/mousefeed.h"
 #include "pc/terminal/renderer.h"
 #include "pc/x11/watch.h"
@@ -102,7 +104,6 @@ constexpr char kSyncModeQuery[] = "\x1b[?2026$p";
 // TIOCLINUX subcode TIOCL_GETSHIFTSTATE (<linux/tiocl.h>): the Linux
 // console's shift state, one bit per KG_* modifier of <linux/keyboard.h>.
 constexpr char kGetShiftState = TIOCL_GETSHIFTSTATE;
-constexpr uint8_t kAltFlag = 0x08;  // Alt in the BIOS shift flags
 
 bool EnvStarts(const char* name, const char* prefix) {
     const char* v = std::getenv(name);
@@ -230,7 +231,8 @@ private:
     XModifierWatch x11_;           // held modifiers from the X server, where kitty's are missing
     bool x11Changed_ = false;      // its answer changed since the shift flags were last read
     bool x11Tried_ = false;
-    int hideCount_ = 1;
+    MousePointer pointer_;  // the mouse driver's show/hide counter
+    InputLog inputLog_;     // what the terminal sent, for a maintainer ($QUOREL_INPUT_LOG)
     KeyReadyStreak streak_;
     uint8_t lastVideo_[kVideoBytes] = {};
     int lastPointer_ = -2;
@@ -362,6 +364,7 @@ void Terminal::Measure() {
 }
 
 void Terminal::Pump(int timeoutMs) {
+    std::size_t logged = input_.keys.size();  // the keys before these are in the input log
     // A wait ends for input, a signal's news, or a changed answer of the X server.
     pollfd fds[3] = {
         {tty_.InFd(), POLLIN, 0}, {SignalWakeFd(), POLLIN, 0}, {x11_.ChangedFd(), POLLIN, 0}};
@@ -383,12 +386,14 @@ void Terminal::Pump(int timeoutMs) {
         for (;;) {
             const ssize_t n = read(tty_.InFd(), buf, sizeof buf);
             if (n > 0) {
+                inputLog_.Read(buf, static_cast<size_t>(n));
                 if (rawKeyboard_) {
                     FeedConsole(buf, static_cast<size_t>(n));
                 } else {
                     WatchAlt();
                     FeedInput(input_, buf, static_cast<size_t>(n), SteadyMs());
                 }
+                inputLog_.Keys(input_.keys, logged);
                 NoteAnswers();
                 if (static_cast<size_t>(n) < sizeof buf) break;
                 continue;
@@ -402,6 +407,7 @@ void Terminal::Pump(int timeoutMs) {
         }
     }
     ExpireInput(input_, SteadyMs(), escDelay_);
+    inputLog_.Keys(input_.keys, logged);
 }
 
 // Whether Alt is held as the input is read, where a source other than the
@@ -410,10 +416,10 @@ void Terminal::WatchAlt() {
     char state = kGetShiftState;
     if (linuxConsole_ && ioctl(tty_.InFd(), TIOCLINUX, &state) == 0) {
         input_.altWatched = true;
-        input_.altHeld = (LinuxShiftToBios(state) & kAltFlag) != 0;
+        input_.altHeld = (LinuxShiftToBios(state) & kBiosAlt) != 0;
     } else if (x11_.Live()) {
         input_.altWatched = true;
-        input_.altHeld = (x11_.Held(SteadyMs(), input_.focusOut) & kAltFlag) != 0;
+        input_.altHeld = (x11_.Held(SteadyMs(), input_.focusOut) & kBiosAlt) != 0;
     } else {
         input_.altWatched = false;
     }
@@ -510,7 +516,7 @@ size_t Terminal::FrameLimit() const {
 void Terminal::Present() {
     if (!taken_ || Behind()) return;
     int pointer = -1;
-    if (mouseCapable_ && hideCount_ == 0 && input_.mouseReported && !input_.mouse.offScreen)
+    if (mouseCapable_ && pointer_.Shown() && input_.mouseReported && !input_.mouse.offScreen)
         pointer = input_.mouse.row * kScreenCols + input_.mouse.col;
     const uint8_t* video = VideoMemory(kColourTextSegment);
     if (render_.valid && !render_.unfinished && render_.hints.empty() && pointer == lastPointer_ &&
@@ -553,7 +559,7 @@ bool Terminal::KeyReady() {
     Look();
     Present();
     if (input_.keys.empty() && StreakIdles(streak_, now)) Idle(IdleCap());
-    KeyChecked(input_, mouseWatch_, hideCount_ == 0);
+    KeyChecked(input_, mouseWatch_, pointer_.Shown());
     return !input_.keys.empty();
 }
 
@@ -590,13 +596,11 @@ MouseRegs Terminal::Mouse(MouseRegs in) {
         case 0:
             CheckConsole();
             if (!mouseCapable_) return MouseRegs{0, 0, 0, 0};
-            hideCount_ = 1;
+            pointer_.Count(in.ax);
             return MouseRegs{0xFFFF, 3, 0, 0};
         case 1:
-            if (hideCount_ > 0) --hideCount_;
-            return in;
         case 2:
-            ++hideCount_;
+            pointer_.Count(in.ax);
             return in;
         case 3: {
             EnsureTaken();
@@ -610,11 +614,11 @@ MouseRegs Terminal::Mouse(MouseRegs in) {
             // flags read before it carry them and a Shift+click acts as one.
             if (!queued && !input_.pressFresh && !input_.mouseQueue.empty() &&
                 input_.mouseQueue.front().buttons != 0 &&
-                (input_.mouseQueue.front().modifiers & ~shiftGiven_ & 0x0F) != 0)
+                (input_.mouseQueue.front().modifiers & ~shiftGiven_ & kBiosHeldKeys) != 0)
                 return MouseRegs{in.ax, input_.mouse.buttons, ToVirtual(input_.mouse.col),
                                  ToVirtual(input_.mouse.row)};
             MouseSample s{};
-            const uint16_t bx = MousePolled(input_, hideCount_ == 0, s);
+            const uint16_t bx = MousePolled(input_, pointer_.Shown(), s);
             return MouseRegs{in.ax, bx, ToVirtual(s.col), ToVirtual(s.row)};
         }
         default:

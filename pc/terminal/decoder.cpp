@@ -21,7 +21,6 @@ constexpr size_t kMaxSequence = 96;  // longer control sequences are dropped
 constexpr size_t kMaxSs3Params = 8;
 constexpr int kMaxNumber = 0x10FFFF;  // numbers in sequences saturate here
 constexpr std::string_view kPasteEnd = "\x1b[201~";
-constexpr uint8_t kBiosAlt = 0x08;  // Alt in the BIOS shift flags
 
 // One stream of input bytes: the terminal's, or the characters unwrapped from
 // win32-input-mode records.
@@ -375,24 +374,19 @@ uint8_t LinuxShiftToBios(int state) {
     constexpr auto held = [](int kg) { return 1 << kg; };
     if (state < 0) return 0;
     uint8_t bios = 0;
-    if (state & held(KG_SHIFTL)) bios |= 0x02;
-    if (state & held(KG_SHIFTR)) bios |= 0x01;
+    if (state & held(KG_SHIFTL)) bios |= kBiosLeftShift;
+    if (state & held(KG_SHIFTR)) bios |= kBiosRightShift;
     // Plain Shift: which side is unknown.
-    if ((state & held(KG_SHIFT)) && !(bios & 0x03)) bios |= 0x02;
-    if (state & (held(KG_CTRL) | held(KG_CTRLL) | held(KG_CTRLR))) bios |= 0x04;
-    if (state & (held(KG_ALT) | held(KG_ALTGR))) bios |= 0x08;  // AltGr is the right Alt
+    if ((state & held(KG_SHIFT)) && !(bios & kBiosShift)) bios |= kBiosLeftShift;
+    if (state & (held(KG_CTRL) | held(KG_CTRLL) | held(KG_CTRLR))) bios |= kBiosCtrl;
+    if (state & (held(KG_ALT) | held(KG_ALTGR))) bios |= kBiosAlt;  // AltGr is the right Alt
     return bios;
 }
 #endif
 
 void SetHeldKeys(TermInput& in, uint8_t heldKeys) {
     in.heldKeys = heldKeys;
-    uint8_t bios = 0;
-    if (heldKeys & kHeldRightShift) bios |= 0x01;
-    if (heldKeys & kHeldLeftShift) bios |= 0x02;
-    if (heldKeys & (kHeldLeftCtrl | kHeldRightCtrl)) bios |= 0x04;
-    if (heldKeys & (kHeldLeftAlt | kHeldRightAlt)) bios |= 0x08;
-    in.heldModifiers = bios;
+    in.heldModifiers = HeldShiftFlags(heldKeys);
 }
 
 void SyncHeldKeys(TermInput& in, uint8_t mods, uint8_t keep) {

@@ -13,7 +13,7 @@
 // The mouse as one report left it: the 0-based cell of the pointer (its
 // last cell on the screen while it is outside), the buttons in BIOS bits
 // (1 left, 2 right, 4 middle) and the modifiers of the last press or release
-// in BIOS shift-flag bits (0x01 right Shift, 0x02 left Shift, 0x04 Ctrl, 0x08 Alt).
+// in BIOS shift-flag bits (kBios* of pc/pc.h).
 struct MouseSample {
     uint16_t col, row;
     uint16_t buttons;

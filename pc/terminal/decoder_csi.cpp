@@ -1,6 +1,7 @@
 // The xterm, VT220, rxvt and Linux console key sequences, the SGR and X10
 // mouse reports, and the terminal's answers to our queries.
 #include <algorithm>
+#include <iterator>
 
 #include "pc/keys/keymap.h"
 #include "pc/terminal/decoder_parts.h"
@@ -28,6 +29,28 @@ KeyEvent EventOf(TermInput& in, const CsiSequence& seq, int field) {
 void PushNamed(TermInput& in, NamedKey key, KeyEvent event, uint8_t extra) {
     if (!event.release) PushKey(in, NamedKeyCode(key, event.mods | extra));
 }
+
+// The keys of CSI n ~ by their number n: VT220's editing keys (rxvt sends
+// 7 and 8 for Home and End, others 1 and 4), F1 to F12 with the gaps of
+// VT220's numbering, and F13 to F20, which the Linux console and rxvt send
+// for Shift+F3 to Shift+F10.
+struct TildeNumber {
+    int number;
+    NamedKey key;
+    uint8_t mods;  // modifiers the number itself carries
+};
+constexpr TildeNumber kTildeKeys[] = {
+    {1, NamedKey::Home, 0},         {2, NamedKey::Ins, 0},         {3, NamedKey::Del, 0},
+    {4, NamedKey::End, 0},          {5, NamedKey::PgUp, 0},        {6, NamedKey::PgDn, 0},
+    {7, NamedKey::Home, 0},         {8, NamedKey::End, 0},         {11, NamedKey::F1, 0},
+    {12, NamedKey::F2, 0},          {13, NamedKey::F3, 0},         {14, NamedKey::F4, 0},
+    {15, NamedKey::F5, 0},          {17, NamedKey::F6, 0},         {18, NamedKey::F7, 0},
+    {19, NamedKey::F8, 0},          {20, NamedKey::F9, 0},         {21, NamedKey::F10, 0},
+    {23, NamedKey::F11, 0},         {24, NamedKey::F12, 0},        {25, NamedKey::F3, kModShift},
+    {26, NamedKey::F4, kModShift},  {28, NamedKey::F5, kModShift}, {29, NamedKey::F6, kModShift},
+    {31, NamedKey::F7, kModShift},  {32, NamedKey::F8, kModShift}, {33, NamedKey::F9, kModShift},
+    {34, NamedKey::F10, kModShift},
+};
 
 // CSI n ~ (and rxvt's $ ^ @ endings for Shift, Ctrl and both).
 void TildeKey(TermInput& in, const CsiSequence& seq, uint8_t extra) {
@@ -60,67 +83,9 @@ void TildeKey(TermInput& in, const CsiSequence& seq, uint8_t extra) {
             break;
     }
     const KeyEvent event = EventOf(in, seq, 1);
-    NamedKey key;
-    switch (n) {
-        case 1:
-        case 7:
-            key = NamedKey::Home;
-            break;
-        case 2:
-            key = NamedKey::Ins;
-            break;
-        case 3:
-            key = NamedKey::Del;
-            break;
-        case 4:
-        case 8:
-            key = NamedKey::End;
-            break;
-        case 5:
-            key = NamedKey::PgUp;
-            break;
-        case 6:
-            key = NamedKey::PgDn;
-            break;
-        case 11:
-        case 12:
-        case 13:
-        case 14:
-        case 15:
-            key = static_cast<NamedKey>(n - 11);
-            break;
-        case 17:
-        case 18:
-        case 19:
-        case 20:
-        case 21:
-            key = static_cast<NamedKey>(n - 12);
-            break;
-        case 23:
-            key = NamedKey::F11;
-            break;
-        case 24:
-            key = NamedKey::F12;
-            break;
-        // The Linux console and rxvt send Shift+F3 to Shift+F10 as F13 to F20.
-        case 25:
-        case 26:
-            key = static_cast<NamedKey>(n - 23), extra |= kModShift;
-            break;
-        case 28:
-        case 29:
-            key = static_cast<NamedKey>(n - 24), extra |= kModShift;
-            break;
-        case 31:
-        case 32:
-        case 33:
-        case 34:
-            key = static_cast<NamedKey>(n - 25), extra |= kModShift;
-            break;
-        default:
-            return;
-    }
-    PushNamed(in, key, event, extra);
+    const auto* found = std::find_if(std::begin(kTildeKeys), std::end(kTildeKeys),
+                                     [n](const TildeNumber& t) { return t.number == n; });
+    if (found != std::end(kTildeKeys)) PushNamed(in, found->key, event, extra | found->mods);
 }
 
 // The key a cursor-key letter names, as CSI and SS3 sequences share it:
@@ -252,8 +217,8 @@ void MouseReport(TermInput& in, int b, int x, int y, bool release) {
             sample.buttons &= static_cast<uint16_t>(~kButtonBits[button]);
         else if (!sample.offScreen)
             sample.buttons |= kButtonBits[button];
-        sample.modifiers =
-            static_cast<uint8_t>((b & 4 ? 0x02 : 0) | (b & 8 ? 0x08 : 0) | (b & 16 ? 0x04 : 0));
+        sample.modifiers = static_cast<uint8_t>((b & 4 ? kBiosLeftShift : 0) |
+                                                (b & 8 ? kBiosAlt : 0) | (b & 16 ? kBiosCtrl : 0));
     }
     QueueSample(in, sample, motion);
 }

@@ -27,9 +27,7 @@ struct CsiSequence {
 void PushKey(TermInput& in, KeyCode key);
 void PushKeyCode(TermInput& in, int code);  // kNoKey adds nothing
 
-// Held modifier keys, one bit per side.
-inline constexpr uint8_t kHeldLeftShift = 0x01, kHeldRightShift = 0x02, kHeldLeftCtrl = 0x04,
-                         kHeldRightCtrl = 0x08, kHeldLeftAlt = 0x10, kHeldRightAlt = 0x20;
+// Held modifier keys (kHeld* of pc/keys/keymap.h).
 void SetHeldKeys(TermInput& in, uint8_t heldKeys);
 // Brings the held keys in line with a modifier state (kMod bits) that came
 // with an event: a side is added only when neither is held, so a missed

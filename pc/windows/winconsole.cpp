@@ -16,6 +16,7 @@
 #include "pc/host.h"
 #include "pc/keys/winconsoleinput.h"
 #include "pc/keystreak.h"
+#include "pc/mousepointer.h"
 #include "pc/text/codepage.h"
 #include "pc/text/windows/messages.h"
 #include "pc/windows/clock.h"
@@ -81,7 +82,7 @@ private:
     DWORD savedInputMode_ = 0;
     bool taken_ = false;
     ConsoleInput in_;
-    int hideCount_ = 1;
+    MousePointer pointer_;  // the mouse driver's show/hide counter
     uint16_t buttons_ = 2;
     int cols_ = kCols, rows_ = kRows;  // the console window
     int originX_ = 0, originY_ = 0;    // its top left cell in the buffer
@@ -230,7 +231,7 @@ void Console::Present() {
             want[row][col].Char.UnicodeChar = static_cast<WCHAR>(kCp866ToUnicode[cell[0]]);
             want[row][col].Attributes = cell[1];
         }
-    if (hideCount_ == 0 && in_.onScreen) {
+    if (pointer_.Shown() && in_.onScreen) {
         WORD& a = want[in_.mouse.row][in_.mouse.col].Attributes;
         a = static_cast<WORD>((a & 0x77) ^ 0x77);
     }
@@ -315,7 +316,7 @@ void Console::Pump(DWORD timeoutMs) {
                         ConsoleMouseEvent{m.dwMousePosition.X - originX_,
                                           m.dwMousePosition.Y - originY_, m.dwButtonState,
                                           m.dwControlKeyState, m.dwEventFlags},
-                        hideCount_ == 0);
+                        pointer_.Shown());
                     break;
                 }
                 case WINDOW_BUFFER_SIZE_EVENT:
@@ -373,13 +374,11 @@ uint8_t Console::ShiftFlags() {
 MouseRegs Console::Mouse(MouseRegs in) {
     switch (in.ax) {
         case 0:
-            hideCount_ = 1;
+            pointer_.Count(in.ax);
             return MouseRegs{0xFFFF, buttons_, 0, 0};
         case 1:
-            if (hideCount_ > 0) --hideCount_;
-            return in;
         case 2:
-            ++hideCount_;
+            pointer_.Count(in.ax);
             return in;
         case 3: {
             EnsureTaken();

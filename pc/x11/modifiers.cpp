@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "pc/pc.h"
+
 namespace {
 // The keysyms of the modifier keys and the BIOS shift bit each one sets.
 struct KeysymBit {
@@ -9,14 +11,14 @@ struct KeysymBit {
     uint8_t bios;
 };
 constexpr KeysymBit kModifierKeysyms[] = {
-    {0xFFE1, 0x02},  // Shift_L
-    {0xFFE2, 0x01},  // Shift_R
-    {0xFFE3, 0x04},  // Control_L
-    {0xFFE4, 0x04},  // Control_R
-    {0xFFE7, 0x08},  // Meta_L
-    {0xFFE8, 0x08},  // Meta_R
-    {0xFFE9, 0x08},  // Alt_L
-    {0xFFEA, 0x08},  // Alt_R
+    {0xFFE1, kBiosLeftShift},   // Shift_L
+    {0xFFE2, kBiosRightShift},  // Shift_R
+    {0xFFE3, kBiosCtrl},        // Control_L
+    {0xFFE4, kBiosCtrl},        // Control_R
+    {0xFFE7, kBiosAlt},         // Meta_L
+    {0xFFE8, kBiosAlt},         // Meta_R
+    {0xFFE9, kBiosAlt},         // Alt_L
+    {0xFFEA, kBiosAlt},         // Alt_R
 };
 constexpr int kMaxWindowDepth = 64;  // a deeper tree is taken as broken
 }  // namespace

@@ -38,8 +38,8 @@ public:
     // server.
     bool Start(std::unique_ptr<XServer> server, XWindowId terminalWindow);
     bool Live() const { return server_ != nullptr; }
-    // The BIOS shift bits (0x01 right Shift, 0x02 left Shift, 0x04 Ctrl,
-    // 0x08 Alt) held now. Asks the server at most once per kPollMs; the last
+    // The BIOS shift bits (kBios* of pc/pc.h) of the Shift, Ctrl and Alt
+    // keys held now. Asks the server at most once per kPollMs; the last
     // answer stands in between. `focusReportedOut`: the terminal's own focus
     // reports say it lost the focus, which decides when it gave no window.
     // Nothing is held while the focus is elsewhere. A lost connection turns

@@ -8,7 +8,8 @@
         table, each under the key names that give that code on the keyboard
         (both as the KEY_TABLE program prints them);
         the manual page names the same keys; the bars and the Alt help quoted
-        in the README are the program's.
+        in the README, the bar of the README's screen picture and the labelled
+        slots the manual page gives for each bar are the program's.
     check_docs.py exits SOURCE_DIR QUOREL_BINARY
         The usage line and the exit statuses the documents state (the refusal
         of a file that is not OMF among them), from runs of the built program;
@@ -22,6 +23,9 @@ import shutil
 import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "term"))
+import bars  # noqa: E402  (the program's bars, read from its source)
 
 SKIP = 77
 failures = []
@@ -173,17 +177,32 @@ def check_keys(source, key_table):
         fail("quorel.1 has no KEYS section")
 
     # The bars and the Alt help as the README quotes them.
-    bars = read(source, "input/background.cpp")
+    background = read(source, "input/background.cpp")
     quoted = quoted_block_lines(readme, "**Function-key bar.**") or []
     bar_texts = [re.search(r'"(.*)"', line).group(1) for line in quoted if '"' in line]
     for name, text in zip(("kMainBar", "kShiftBar", "kAltBar"), bar_texts + [None] * 3):
-        want = cpp_string(bars, name)
+        want = cpp_string(background, name)
         if want is None:
             fail("input/background.cpp: %s not found" % name)
         elif text != want:
             fail("README's %s differs from the program's:\n  %r\n  %r" % (name, text, want))
+    # The screen picture at the README's top ends with the main bar.
+    picture = re.search(r"```\n(.*?)```", readme, re.S)
+    shown = picture.group(1).splitlines()[-1].rstrip() if picture else None
+    if shown != bars.MAIN:
+        fail("the bar of README's screen picture differs from the program's:\n  %r\n  %r"
+             % (shown, bars.MAIN))
+    # The manual page's "Function-key bar." paragraph: each bar's labelled
+    # slots, in the order main, Shift, Alt.
+    bar_text = re.search(r"^\.B Function-key bar\.\n(.*?)^\.PP", page, re.S | re.M)
+    given = re.findall(r'^\.RB \( "?([^"\n]*?)"? \)', bar_text.group(1), re.M) if bar_text else []
+    for name, text, bar in zip(("main", "Shift", "Alt"), given + [None] * 3,
+                               (bars.MAIN, bars.SHIFT, bars.ALT)):
+        want = " ".join(bars.labels(bar))
+        if text != want:
+            fail("quorel.1's %s bar differs from the program's: %r, not %r" % (name, text, want))
     help_lines = quoted_block_lines(readme, "**Alt help.**") or []
-    m = re.search(r"kAltHelp\((.*?)\);", bars, re.S)
+    m = re.search(r"kAltHelp\((.*?)\);", background, re.S)
     if not m:
         fail("input/background.cpp: kAltHelp not found")
     else:

@@ -178,13 +178,13 @@ TEST(BlankScreen, BlanksWithThePointerHiddenAndRestoresExactly) {
         for (int row = 0; row < 25; ++row)
             for (int col = 0; col < 80; ++col)
                 blank = blank && CharAt(col, row) == ' ' && AttrAt(col, row) == 0x07;
-        hideCount = s.hideCount;
+        hideCount = s.pointer.Hidden();
     });
     m.At(200, [](ScriptedMachine& s) { s.keys.push_back(0x1E61); });
     BlankScreen();
     EXPECT_TRUE(blank);
     EXPECT_EQ(hideCount, 1);
-    EXPECT_EQ(m.hideCount, 0);
+    EXPECT_EQ(m.pointer.Hidden(), 0);
     EXPECT_EQ(Screen(), before);
     EXPECT_TRUE(m.keys.empty());  // the key that woke the screen is gone
 }

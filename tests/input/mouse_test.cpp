@@ -57,12 +57,12 @@ TEST(MouseShowHide, FollowTheDriversHideCountOnlyWithAMouse) {
 
     m.InstallMouse(2);
     MouseInit();
-    EXPECT_EQ(m.hideCount, 1);  // hidden after the reset
+    EXPECT_EQ(m.pointer.Hidden(), 1);  // hidden after the reset
     MouseShow();
-    EXPECT_EQ(m.hideCount, 0);
+    EXPECT_EQ(m.pointer.Hidden(), 0);
     MouseHide();
     MouseHide();
-    EXPECT_EQ(m.hideCount, 2);
+    EXPECT_EQ(m.pointer.Hidden(), 2);
     EXPECT_EQ(CallsOf(m, 1), 1);
     EXPECT_EQ(CallsOf(m, 2), 2);
 }

@@ -30,7 +30,7 @@ void TestTimeout() {
 }
 void TestShift(uint16_t state) {
     rec.shiftStates.push_back(state);
-    rec.hideCountInShift.push_back(machine->hideCount);
+    rec.hideCountInShift.push_back(machine->pointer.Hidden());
 }
 void TestIdle() {
     ++rec.idleCalls;
@@ -103,7 +103,7 @@ TEST_F(WaitEventTest, ShiftPressAndReleaseCallTheShiftActionTwice) {
     EXPECT_EQ(rec.shiftStates, (std::vector<uint16_t>{0x02, 0x00}));
     // The pointer is hidden around the action and shown again afterwards.
     EXPECT_EQ(rec.hideCountInShift, (std::vector<int>{1, 1}));
-    EXPECT_EQ(m.hideCount, 0);
+    EXPECT_EQ(m.pointer.Hidden(), 0);
     EXPECT_EQ(prevShiftState, 0);
 }
 

@@ -113,16 +113,18 @@ TEST(ScriptedMouse, VectorResetAndPolledState) {
 TEST(ScriptedMouse, PointerVisibleWhenEveryHideIsMatched) {
     ScriptedMachine& m = FreshMachine();
     m.InstallMouse(2);
-    m.hideCount = 0;
+    m.pointer.Count(1);
+    ASSERT_TRUE(m.pointer.Shown());
     MouseDriver({0, 0, 0, 0});
-    EXPECT_EQ(m.hideCount, 1) << "hidden after the reset";
+    EXPECT_EQ(m.pointer.Hidden(), 1) << "hidden after the reset";
     struct Step {
         uint16_t function;
         int hideCount;
     } const steps[] = {{1, 0}, {1, 0}, {2, 1}, {2, 2}, {1, 1}, {1, 0}};
     for (const Step& s : steps) {
         MouseDriver({s.function, 0, 0, 0});
-        EXPECT_EQ(m.hideCount, s.hideCount) << "after function " << s.function;
+        EXPECT_EQ(m.pointer.Hidden(), s.hideCount) << "after function " << s.function;
+        EXPECT_EQ(m.pointer.Shown(), s.hideCount == 0);
     }
 }
 

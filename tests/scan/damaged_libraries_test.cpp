@@ -99,6 +99,16 @@ std::vector<Damaged> Cases() {
          0,
          kWait,
          {"KEPT"}},
+        // With /e the dropped module's external names are lost with it: the
+        // leak check lets them pass as catalogue blocks, as it does the kept
+        // ones.
+        {"theadrThenTheadrExterns",
+         Theadr("DROPPED") + Extdef({"_gone", "_lost"}) + Theadr("KEPT") + Extdef({"_k"}) +
+             Pubdef({{"_P"}}) + Modend(),
+         "/e",
+         0,
+         kWait,
+         {"KEPT"}},
         {"modendWithoutTheadr",
          Whole("ONE") + Modend() + Pubdef({{"_p"}}) + Modend32() + Whole("TWO"),
          "",

@@ -9,6 +9,7 @@ import shutil
 import subprocess
 import tempfile
 
+import bars
 from harness import check, mklib
 
 # name: (bytes an xterm sends, tmux send-keys name)
@@ -100,7 +101,7 @@ def report_file(rows, d):
 
 
 TOTAL = MODULES + 2
-BAR = " 1Help   2Info"
+BAR = bars.MAIN
 
 # (keys, typed text or None, the effect)
 STEPS = [

@@ -22,6 +22,7 @@ import shutil
 import subprocess
 import time
 
+import bars
 from harness import check
 import keys
 
@@ -78,7 +79,9 @@ TERMINALS = {
 GREY, CYAN, BLUE = 0xAAAAAA, 0x00AAAA, 0x0000AA
 NEAR = 0x28
 QUESTION = "File exist. Write over ?"
-ALT_BAR, SHIFT_BAR, ALT_HELP = " 1       2Detail 3Extern", "7NxtSrc", "Alt+X"
+ALT_BAR, SHIFT_BAR, ALT_HELP = bars.ALT, bars.SHIFT, "Alt+X"
+# A slot of the main bar without a label: the bar's colour, no character on it.
+EMPTY_SLOT = bars.empty_slot_cell(bars.MAIN)
 SETTLE = 0.5  # seconds in which an action that should not come would show
 MOUSE_REPORT = re.compile(rb"\x1b\[<(\d+);(\d+);(\d+)[Mm]")
 
@@ -234,7 +237,7 @@ def first_frame_colours(s, profile):
         at = s.t.locate([GREY, CYAN]) if exact else s.t.sample()
         cells = [] if at is None else [(what, at(*cell), want) for what, cell, want in (
             ("the title row (grey)", (60, 0), GREY), ("the list (grey)", (60, 12), GREY),
-            ("slot 6 of the key bar (cyan)", (44, 24), CYAN),
+            ("an empty slot of the key bar (cyan)", EMPTY_SLOT, CYAN),
             ("the cursor bar (blue)", (40, 2), BLUE))]
         wrong = ["%s is #%06X, not #%06X" % c for c in cells
                  if not (c[1] == c[2] if exact else near(c[1], c[2]))]
@@ -384,7 +387,7 @@ def relocate(s):
     end = time.monotonic() + 5
     while True:
         at = s.t.locate([GREY, CYAN])
-        if at and at(60, 0) == GREY and at(44, 24) == CYAN and at(40, 2) == BLUE:
+        if at and at(60, 0) == GREY and at(*EMPTY_SLOT) == CYAN and at(40, 2) == BLUE:
             return
         check(time.monotonic() < end, "%s: the cells not found after a resize" % s.name)
         time.sleep(0.2)

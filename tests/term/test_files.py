@@ -9,6 +9,7 @@ import subprocess
 import sys
 import tempfile
 
+import bars
 from harness import Quorel, args, check, mklib
 
 F4, F9, ESC = b"\x1bOS", b"\x1b[20~", b"\x1b"
@@ -38,7 +39,7 @@ def on_screen(text):
 
 q = Quorel([sys.executable, "-c", LIMITED, binary, "LIB.LIB"], cwd=where)
 try:
-    q.wait_text(24, " 1Help   2Info   3Public 4Export 5Class")
+    q.wait_text(24, bars.MAIN)
     for key, answer in ((F9, b"y"), (F4, None)):
         q.send(key)
         if answer:
@@ -72,7 +73,7 @@ os.remove(report)
 # the cut takes all of it): nothing written, the box says why.
 q = Quorel([binary, "LIB.LIB"], cwd=where)
 try:
-    q.wait_text(24, " 1Help   2Info   3Public 4Export 5Class")
+    q.wait_text(24, bars.MAIN)
     os.truncate(os.path.join(where, "LIB.LIB"), 20)
     q.send(F4)
     q.wait_for(on_screen("Library shrank: not written"), what="the error box of the cut library")
@@ -95,7 +96,7 @@ with open(os.path.join(where, "LIB.LIB"), "wb") as f:
     f.write(library)
 q = Quorel([binary, "LIB.LIB"], cwd=where)
 try:
-    q.wait_text(24, " 1Help   2Info   3Public 4Export 5Class")
+    q.wait_text(24, bars.MAIN)
     with open(os.path.join(where, "LIB.LIB"), "r+b") as f:
         f.write(other[:len(library)])
     q.send(F4)

@@ -6,6 +6,7 @@ import re
 import shutil
 import time
 
+import bars
 from harness import Quorel, args, check
 import keys
 
@@ -39,7 +40,7 @@ try:
     # closing key closes it, and nothing else happens afterwards.
     q = Quorel([binary, lib], cols=100, rows=30, cwd=where)
     try:
-        q.wait_text(24, " 1Help   2Info")
+        q.wait_text(24, bars.MAIN)
         q.wait_text(0, "Record 1 / %d " % keys.TOTAL)
         q.send(b"\x1bOP")
         q.wait_for(shown(HELP), what="the help popup")

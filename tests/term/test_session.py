@@ -3,12 +3,13 @@ the key bar and the scroll bar, and Esc quitting at once with the terminal
 given back."""
 import time
 
+import bars
 from harness import Quorel, args, check
 
 binary, lib = args()
 q = Quorel([binary, lib])
 try:
-    q.wait_text(24, " 1Help   2Info   3Public 4Export 5Class")
+    q.wait_text(24, bars.MAIN)
     q.wait_text(0, "Record 1 / 7 ")
     s = q.screen
     check(s.modes.get(1049) and s.modes.get(25) is False, "alternate screen, cursor hidden")

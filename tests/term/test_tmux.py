@@ -1,6 +1,7 @@
 """The viewer inside tmux on the bundled sample and on each shared library,
 driven with send-keys and read with capture-pane: the first frame, the help
 popup, a cursor move, the last line, and F10 giving the main screen back."""
+import bars
 from harness import Tmux, args, shared_libraries
 
 binary, lib = args()
@@ -8,7 +9,7 @@ libraries = [lib] + shared_libraries()
 for path in libraries:
     t = Tmux([binary, path])
     try:
-        t.wait_for(lambda l: len(l) > 24 and l[24].startswith(" 1Help   2Info"), "the key bar")
+        t.wait_for(lambda l: len(l) > 24 and l[24].startswith(bars.MAIN), "the key bar")
         lines = t.wait_for(lambda l: "Record 1 /" in l[0], "the position")
         total = lines[0].split("Record 1 /")[1].split()[0]
         t.send_keys("F1")

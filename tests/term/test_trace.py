@@ -6,6 +6,7 @@ import os
 import subprocess
 import tempfile
 
+import bars
 from harness import Quorel, args, check, mklib
 
 F10 = b"\x1b[21~"
@@ -30,7 +31,7 @@ check(trace.count(b"\n") > 5000, "a trace of only %d lines" % trace.count(b"\n")
 
 q = Quorel([binary, "LIB.LIB", "/d"], cwd=where)
 try:
-    q.wait_text(24, " 1Help   2Info   3Public 4Export 5Class", timeout=30)
+    q.wait_text(24, bars.MAIN, timeout=30)
     before_screen = q.raw[:q.raw.find(b"\x1b")]
     expected = trace.replace(b"\n", b"\r\n")
     check(before_screen == expected,

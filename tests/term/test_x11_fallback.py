@@ -7,11 +7,10 @@ slot 2 is Alt+F2), and nothing of Xlib's reaches the screen. On a live
 server and without WINDOWID, the terminal's focus reports decide."""
 import time
 
+import bars
 from harness import Quorel, args, check, skip
 from xvfb import Xvfb
 
-MAIN_BAR = " 1Help   2Info"
-ALT_BAR = " 1       2Detail 3Extern"
 SETTLE = 0.4  # seconds in which a bar that should not come would show
 NO_SERVER = ":4999"
 
@@ -28,17 +27,17 @@ def works_as_without_x(env, what, held=None):
     Alt+click acts as Alt+F2, F2 and Esc act."""
     q = Quorel([binary, lib], env=env)
     try:
-        q.wait_text(24, MAIN_BAR)
+        q.wait_text(24, bars.MAIN)
         q.wait_text(0, "Record 1 /")
         if held:
             held.keydown("Alt_L")
         time.sleep(SETTLE)
         q.pump(0.05)
-        check(MAIN_BAR in q.screen.text(24), what + ": the main bar went")
+        check(bars.MAIN in q.screen.text(24), what + ": the main bar went")
         plain = q.screen.text(2)
         q.click(12, 24, modifiers=8)
         q.wait_for(lambda s: s.text(2) != plain, what=what + ": the detail view")
-        q.wait_text(24, MAIN_BAR, timeout=1.0)
+        q.wait_text(24, bars.MAIN, timeout=1.0)
         if held:
             held.keyup("Alt_L")
         q.send(b"\x1bOQ")  # F2
@@ -68,18 +67,18 @@ try:
 
     q = Quorel([binary, lib], env={"DISPLAY": x.display, "XAUTHORITY": x.authority})
     try:
-        q.wait_text(24, MAIN_BAR)
+        q.wait_text(24, bars.MAIN)
         q.wait_text(0, "Record 1 /")
         x.keydown("Alt_L")
-        q.wait_text(24, ALT_BAR)
+        q.wait_text(24, bars.ALT)
         q.wait_for(lambda s: shows(q, "Alt+X"), what="the Alt help")
         q.send(b"\x1b[O")  # the terminal lost the focus
-        q.wait_text(24, MAIN_BAR)
+        q.wait_text(24, bars.MAIN)
         check(not shows(q, "Alt+X"), "the Alt help stayed without the focus")
         q.send(b"\x1b[I")  # and has it back
-        q.wait_text(24, ALT_BAR)
+        q.wait_text(24, bars.ALT)
         x.kill()  # the server goes while Alt is held
-        q.wait_text(24, MAIN_BAR)
+        q.wait_text(24, bars.MAIN)
         check(not shows(q, "Alt+X"), "the Alt help stayed with the server gone")
         q.send(b"\x1bOQ")
         q.wait_for(lambda s: shows(q, "More Info"), what="the information, the server gone")
@@ -99,18 +98,18 @@ try:
             x.pause()
         q = Quorel([binary, lib], env={"DISPLAY": x.display, "XAUTHORITY": x.authority})
         try:
-            q.wait_text(24, MAIN_BAR)
+            q.wait_text(24, bars.MAIN)
             q.wait_text(0, "Record 1 /")
             if when == "while Alt is held":
                 x.keydown("Alt_L")
-                q.wait_text(24, ALT_BAR)
+                q.wait_text(24, bars.ALT)
                 x.pause()
-                q.wait_text(24, MAIN_BAR)
+                q.wait_text(24, bars.MAIN)
             q.send(b"\x1b[B")
             q.wait_for(lambda s: "Record 2 /" in s.text(0), what=what + ": the cursor moved")
             q.send(b"\x1bOQ")
             q.wait_for(lambda s: shows(q, "More Info"), what=what + ": the information")
-            check(MAIN_BAR in q.screen.text(24), what + ": the main bar went")
+            check(bars.MAIN in q.screen.text(24), what + ": the main bar went")
             q.send(b"\r\x1b[21~")  # the popup closed, F10
             check(q.wait_exit(3.0) == 0, what + ": exit code")
         finally:

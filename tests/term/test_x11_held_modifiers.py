@@ -9,12 +9,11 @@ import shutil
 import sys
 import time
 
+import bars
 from harness import SKIP, args, check
 from xvfb import TERMINALS, Xvfb
 
-MAIN_BAR = " 1Help   2Info"
-ALT_BAR = " 1       2Detail 3Extern"
-SHIFT_BAR = "7NxtSrc"
+MAIN_BAR, ALT_BAR, SHIFT_BAR = bars.MAIN, bars.ALT, bars.SHIFT
 ALT_HELP = "Alt+X"
 GREY, CYAN = 0xAAAAAA, 0x00AAAA  # the PC's colours of the title row and the key bar's labels
 SETTLE = 0.4  # seconds in which a second action, or a bar that should not come, would show
