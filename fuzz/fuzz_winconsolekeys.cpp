@@ -37,7 +37,7 @@ uint16_t Word(const uint8_t* p) {
     return static_cast<uint16_t>(p[0] | p[1] << 8);
 }
 
-void CheckKey(const ConsoleKeyEvent& e) {
+void CheckKey(const WinConsoleKeyEvent& e) {
     const int code = RecordKeyCode(e.vk, e.scan, e.unit, e.state);
     if (code != kNoKey && (code < 0 || code > 0xFFFF)) Fail("a key code outside 16 bits");
     const ModifierKey m = RecordModifier(e.vk, e.scan, e.state);
@@ -51,7 +51,7 @@ void CheckKey(const ConsoleKeyEvent& e) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    ConsoleInput in;
+    WinConsoleInput in;
     size_t pos = 0;
     while (pos < size) {
         const uint8_t k = data[pos++];
@@ -60,32 +60,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const uint8_t* f = data + pos;
         switch (k % 4) {
             case 0: {
-                const ConsoleKeyEvent e{Word(f),
-                                        Word(f + 2),
-                                        static_cast<char16_t>(Word(f + 4)),
-                                        f[6] != 0,
-                                        Word(f + 7) & kStateBits,
-                                        f[9]};
+                const WinConsoleKeyEvent e{Word(f),
+                                           Word(f + 2),
+                                           static_cast<char16_t>(Word(f + 4)),
+                                           f[6] != 0,
+                                           Word(f + 7) & kStateBits,
+                                           f[9]};
                 CheckKey(e);
-                FeedConsoleKey(in, e);
+                FeedWinConsoleKey(in, e);
                 break;
             }
             case 1: {
-                const ConsoleMouseEvent e{static_cast<int16_t>(Word(f)),
-                                          static_cast<int16_t>(Word(f + 2)),
-                                          static_cast<uint32_t>(Word(f + 4) | Word(f + 6) << 16),
-                                          Word(f + 8) & kStateBits, f[10]};
-                FeedConsoleMouse(in, e, (k & 4) != 0);
+                const WinConsoleMouseEvent e{static_cast<int16_t>(Word(f)),
+                                             static_cast<int16_t>(Word(f + 2)),
+                                             static_cast<uint32_t>(Word(f + 4) | Word(f + 6) << 16),
+                                             Word(f + 8) & kStateBits, f[10]};
+                FeedWinConsoleMouse(in, e, (k & 4) != 0);
                 break;
             }
             case 2:
-                ConsoleFocusLost(in);
+                WinConsoleFocusLost(in);
                 break;
             default:
                 if (k & 4) {
                     ForgetButtonHistory(in);
                 } else {
-                    const ButtonSample s = PollConsoleMouse(in);
+                    const ButtonSample s = PollWinConsoleMouse(in);
                     if ((s.buttons & 0xFF) & ~kButtonBits)
                         Fail("polled buttons outside the BIOS bits");
                     if (s.col >= kScreenCols || s.row >= kScreenRows) Fail("a poll off the screen");
@@ -93,9 +93,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 break;
         }
         if (fields) pos += kFieldBytes;
-        if (in.keys.size() > kMaxConsoleKeys) Fail("key queue beyond its bound");
+        if (in.keys.size() > kMaxWinConsoleKeys) Fail("key queue beyond its bound");
         if (in.samples.size() > kMaxButtonSamples) Fail("button samples beyond their bound");
-        if (ConsoleShiftFlags(in) & ~kShiftFlagBits) Fail("shift flags outside their bits");
+        if (WinConsoleShiftFlags(in) & ~kShiftFlagBits) Fail("shift flags outside their bits");
         if (in.mouse.col >= kScreenCols || in.mouse.row >= kScreenRows)
             Fail("the mouse off the screen");
     }

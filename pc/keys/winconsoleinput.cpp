@@ -18,7 +18,7 @@ uint8_t SidesOf(uint8_t modifier) {
 // except for the modifier `keep` that the record itself moved. Ctrl and Alt
 // name their side in the state; Shift does not, so a Shift the state holds
 // and no key event announced counts as the left one.
-void SyncSides(ConsoleInput& in, uint32_t state, uint8_t keep) {
+void SyncSides(WinConsoleInput& in, uint32_t state, uint8_t keep) {
     if (keep != kModShift) {
         if (!(state & kShiftPressed))
             in.heldSides &= static_cast<uint8_t>(~kHeldShifts);
@@ -41,12 +41,12 @@ void SyncSides(ConsoleInput& in, uint32_t state, uint8_t keep) {
     if (state & kCapsLockOn) in.locks |= kBiosCapsLock;
 }
 
-void PushKey(ConsoleInput& in, int code) {
-    if (code != kNoKey && in.keys.size() < kMaxConsoleKeys)
+void PushKey(WinConsoleInput& in, int code) {
+    if (code != kNoKey && in.keys.size() < kMaxWinConsoleKeys)
         in.keys.push_back(static_cast<KeyCode>(code));
 }
 
-void PushSample(ConsoleInput& in, ButtonSample sample) {
+void PushSample(WinConsoleInput& in, ButtonSample sample) {
     if (in.samples.size() == kMaxButtonSamples) in.samples.pop_front();
     in.samples.push_back(sample);
 }
@@ -57,7 +57,7 @@ uint16_t Clamp(int v, int last) {
 
 }  // namespace
 
-void FeedConsoleKey(ConsoleInput& in, const ConsoleKeyEvent& event) {
+void FeedWinConsoleKey(WinConsoleInput& in, const WinConsoleKeyEvent& event) {
     // A character outside the basic plane comes as two records.
     char32_t ch = event.unit;
     if (ch >= 0xD800 && ch <= 0xDBFF) {
@@ -89,7 +89,8 @@ void FeedConsoleKey(ConsoleInput& in, const ConsoleKeyEvent& event) {
     for (int i = 0; i < repeat && i < kMaxRepeat; ++i) PushKey(in, code);
 }
 
-void FeedConsoleMouse(ConsoleInput& in, const ConsoleMouseEvent& event, bool pointerShown) {
+void FeedWinConsoleMouse(WinConsoleInput& in, const WinConsoleMouseEvent& event,
+                         bool pointerShown) {
     SyncSides(in, event.state, 0);
     const bool onScreen = event.col >= 0 && event.col < 80 && event.row >= 0 && event.row < 25;
     if (event.flags & kMouseWheeled) {
@@ -111,15 +112,15 @@ void FeedConsoleMouse(ConsoleInput& in, const ConsoleMouseEvent& event, bool poi
     in.onScreen = onScreen;
 }
 
-void ConsoleFocusLost(ConsoleInput& in) {
+void WinConsoleFocusLost(WinConsoleInput& in) {
     in.heldSides = 0;
 }
 
-uint8_t ConsoleShiftFlags(const ConsoleInput& in) {
+uint8_t WinConsoleShiftFlags(const WinConsoleInput& in) {
     return static_cast<uint8_t>(in.locks | HeldShiftFlags(in.heldSides));
 }
 
-ButtonSample PollConsoleMouse(ConsoleInput& in) {
+ButtonSample PollWinConsoleMouse(WinConsoleInput& in) {
     ButtonSample s = in.mouse;
     if (in.pressAgain) {
         s = in.press;
@@ -138,7 +139,7 @@ ButtonSample PollConsoleMouse(ConsoleInput& in) {
     return s;
 }
 
-void ForgetButtonHistory(ConsoleInput& in) {
+void ForgetButtonHistory(WinConsoleInput& in) {
     in.samples.clear();
     in.pressAgain = false;
     in.wheel = 0;

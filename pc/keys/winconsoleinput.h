@@ -11,7 +11,7 @@
 #include "pc/pc.h"
 
 // A KEY_EVENT_RECORD.
-struct ConsoleKeyEvent {
+struct WinConsoleKeyEvent {
     uint16_t vk;
     uint16_t scan;
     char16_t unit;  // the UTF-16 unit of the character, 0 for none
@@ -21,7 +21,7 @@ struct ConsoleKeyEvent {
 };
 
 // A MOUSE_EVENT_RECORD, its position already taken to screen cells.
-struct ConsoleMouseEvent {
+struct WinConsoleMouseEvent {
     int col, row;
     uint32_t buttons;  // the low word: 1 leftmost, 2 rightmost, 4 second from left;
                        // with kMouseWheeled the high word is the signed wheel delta
@@ -38,11 +38,11 @@ struct ButtonSample {
     uint16_t buttons;
 };
 
-inline constexpr size_t kMaxConsoleKeys = 512;   // further keys are dropped
-inline constexpr size_t kMaxButtonSamples = 64;  // the oldest sample goes first
-inline constexpr int kWheelLines = 3;            // Up or Down keys per notch
+inline constexpr size_t kMaxWinConsoleKeys = 512;  // further keys are dropped
+inline constexpr size_t kMaxButtonSamples = 64;    // the oldest sample goes first
+inline constexpr int kWheelLines = 3;              // Up or Down keys per notch
 
-struct ConsoleInput {
+struct WinConsoleInput {
     std::deque<KeyCode> keys;          // decoded keys, oldest first
     uint8_t heldSides = 0;             // modifier keys down, one bit per side
     uint8_t locks = 0;                 // BIOS bits of the lock states (0x10, 0x20, 0x40)
@@ -56,24 +56,24 @@ struct ConsoleInput {
     bool onScreen = false;             // the pointer is within the 80 x 25 cells
 };
 
-void FeedConsoleKey(ConsoleInput& in, const ConsoleKeyEvent& event);
+void FeedWinConsoleKey(WinConsoleInput& in, const WinConsoleKeyEvent& event);
 // `pointerShown`: the program waits for input with the pointer visible, the
 // only time a wheel notch stands for keys; otherwise notches are counted in
 // BH of the next poll, which ends the blanker as any mouse input does and is
 // no click.
-void FeedConsoleMouse(ConsoleInput& in, const ConsoleMouseEvent& event, bool pointerShown);
+void FeedWinConsoleMouse(WinConsoleInput& in, const WinConsoleMouseEvent& event, bool pointerShown);
 // The window lost the focus: the modifier keys it held are let go.
-void ConsoleFocusLost(ConsoleInput& in);
+void WinConsoleFocusLost(WinConsoleInput& in);
 
 // Interrupt 16h function 2: the shift flags.
-uint8_t ConsoleShiftFlags(const ConsoleInput& in);
+uint8_t WinConsoleShiftFlags(const WinConsoleInput& in);
 // Interrupt 33h function 3: the oldest sample no poll has seen (so a press
 // whose release came in the same batch is still seen), else the state now;
 // the wheel's count goes with it. A queued press is seen by two polls, so a
 // click that ends the blanker still reads as held when the wait looks again,
 // as the PC's driver showed a button that was down for a moment.
-ButtonSample PollConsoleMouse(ConsoleInput& in);
+ButtonSample PollWinConsoleMouse(WinConsoleInput& in);
 // After a wait that did not poll the mouse (a key read straight from the
 // BIOS, a loop of key checks), only the buttons as they are now count: the
 // samples and wheel notches of the wait are forgotten.
-void ForgetButtonHistory(ConsoleInput& in);
+void ForgetButtonHistory(WinConsoleInput& in);

@@ -81,7 +81,7 @@ private:
     HANDLE screen_ = INVALID_HANDLE_VALUE;      // ours
     DWORD savedInputMode_ = 0;
     bool taken_ = false;
-    ConsoleInput in_;
+    WinConsoleInput in_;
     MousePointer pointer_;  // the mouse driver's show/hide counter
     uint16_t buttons_ = 2;
     int cols_ = kCols, rows_ = kRows;  // the console window
@@ -303,19 +303,20 @@ void Console::Pump(DWORD timeoutMs) {
             switch (r.EventType) {
                 case KEY_EVENT: {
                     const KEY_EVENT_RECORD& k = r.Event.KeyEvent;
-                    FeedConsoleKey(in_, ConsoleKeyEvent{k.wVirtualKeyCode, k.wVirtualScanCode,
-                                                        static_cast<char16_t>(k.uChar.UnicodeChar),
-                                                        k.bKeyDown != FALSE, k.dwControlKeyState,
-                                                        k.wRepeatCount});
+                    FeedWinConsoleKey(in_,
+                                      WinConsoleKeyEvent{k.wVirtualKeyCode, k.wVirtualScanCode,
+                                                         static_cast<char16_t>(k.uChar.UnicodeChar),
+                                                         k.bKeyDown != FALSE, k.dwControlKeyState,
+                                                         k.wRepeatCount});
                     break;
                 }
                 case MOUSE_EVENT: {
                     const MOUSE_EVENT_RECORD& m = r.Event.MouseEvent;
-                    FeedConsoleMouse(
+                    FeedWinConsoleMouse(
                         in_,
-                        ConsoleMouseEvent{m.dwMousePosition.X - originX_,
-                                          m.dwMousePosition.Y - originY_, m.dwButtonState,
-                                          m.dwControlKeyState, m.dwEventFlags},
+                        WinConsoleMouseEvent{m.dwMousePosition.X - originX_,
+                                             m.dwMousePosition.Y - originY_, m.dwButtonState,
+                                             m.dwControlKeyState, m.dwEventFlags},
                         pointer_.Shown());
                     break;
                 }
@@ -323,7 +324,7 @@ void Console::Pump(DWORD timeoutMs) {
                     Measure();
                     break;
                 case FOCUS_EVENT:
-                    if (!r.Event.FocusEvent.bSetFocus) ConsoleFocusLost(in_);
+                    if (!r.Event.FocusEvent.bSetFocus) WinConsoleFocusLost(in_);
                     break;
                 default:
                     break;
@@ -368,7 +369,7 @@ uint8_t Console::ShiftFlags() {
     EnsureTaken();
     Look();
     Idle();
-    return ConsoleShiftFlags(in_);
+    return WinConsoleShiftFlags(in_);
 }
 
 MouseRegs Console::Mouse(MouseRegs in) {
@@ -385,7 +386,7 @@ MouseRegs Console::Mouse(MouseRegs in) {
             Look();
             Idle();
             keyCheckSincePoll_ = false;
-            const ButtonSample s = PollConsoleMouse(in_);
+            const ButtonSample s = PollWinConsoleMouse(in_);
             return MouseRegs{in.ax, s.buttons, ToVirtual(s.col), ToVirtual(s.row)};
         }
         default:

@@ -14,29 +14,29 @@ constexpr uint32_t kShift = 0x10, kLeftCtrl = 0x08, kRightAlt = 0x01, kLeftAlt =
                    kNum = 0x20;
 constexpr uint16_t kVkShift = 0x10, kVkControl = 0x11, kVkMenu = 0x12;
 
-ConsoleKeyEvent Key(uint16_t vk, uint16_t scan, char16_t unit, bool down, uint32_t state = 0,
-                    uint16_t repeat = 1) {
-    return ConsoleKeyEvent{vk, scan, unit, down, state, repeat};
+WinConsoleKeyEvent Key(uint16_t vk, uint16_t scan, char16_t unit, bool down, uint32_t state = 0,
+                       uint16_t repeat = 1) {
+    return WinConsoleKeyEvent{vk, scan, unit, down, state, repeat};
 }
 
-ConsoleMouseEvent Mouse(int col, int row, uint32_t buttons, uint32_t flags = 0,
-                        uint32_t state = 0) {
-    return ConsoleMouseEvent{col, row, buttons, state, flags};
+WinConsoleMouseEvent Mouse(int col, int row, uint32_t buttons, uint32_t flags = 0,
+                           uint32_t state = 0) {
+    return WinConsoleMouseEvent{col, row, buttons, state, flags};
 }
 
 uint32_t Wheel(int16_t delta) {
     return static_cast<uint32_t>(static_cast<uint16_t>(delta)) << 16;
 }
 
-std::vector<KeyCode> TakeKeys(ConsoleInput& in) {
+std::vector<KeyCode> TakeKeys(WinConsoleInput& in) {
     std::vector<KeyCode> keys(in.keys.begin(), in.keys.end());
     in.keys.clear();
     return keys;
 }
 
-TEST(ConsoleInput, ShiftFlagsFollowTheModifierKeys) {
+TEST(WinConsoleInput, ShiftFlagsFollowTheModifierKeys) {
     struct Step {
-        ConsoleKeyEvent event;
+        WinConsoleKeyEvent event;
         uint8_t flags;  // BIOS shift flags after the record
     };
     struct Case {
@@ -70,25 +70,25 @@ TEST(ConsoleInput, ShiftFlagsFollowTheModifierKeys) {
         {"lock states", {{Key(0x41, 0x1E, 'A', true, kCaps | kNum), 0x60}}},
     };
     for (const Case& c : cases) {
-        ConsoleInput in;
+        WinConsoleInput in;
         for (size_t i = 0; i < c.steps.size(); ++i) {
-            FeedConsoleKey(in, c.steps[i].event);
-            EXPECT_EQ(ConsoleShiftFlags(in), c.steps[i].flags) << c.what << ", record " << i;
+            FeedWinConsoleKey(in, c.steps[i].event);
+            EXPECT_EQ(WinConsoleShiftFlags(in), c.steps[i].flags) << c.what << ", record " << i;
         }
     }
 }
 
-TEST(ConsoleInput, FocusLostLetsTheModifiersGo) {
-    ConsoleInput in;
-    FeedConsoleKey(in, Key(kVkMenu, 0x38, 0, true, kLeftAlt));
-    ConsoleFocusLost(in);
-    EXPECT_EQ(ConsoleShiftFlags(in), 0);
+TEST(WinConsoleInput, FocusLostLetsTheModifiersGo) {
+    WinConsoleInput in;
+    FeedWinConsoleKey(in, Key(kVkMenu, 0x38, 0, true, kLeftAlt));
+    WinConsoleFocusLost(in);
+    EXPECT_EQ(WinConsoleShiftFlags(in), 0);
 }
 
-TEST(ConsoleInput, KeysFromDownRecordsOnly) {
+TEST(WinConsoleInput, KeysFromDownRecordsOnly) {
     struct Case {
         const char* what;
-        std::vector<ConsoleKeyEvent> events;
+        std::vector<WinConsoleKeyEvent> events;
         std::vector<KeyCode> keys;
     } cases[] = {
         {"F1 down then up", {Key(0x70, 0x3B, 0, true), Key(0x70, 0x3B, 0, false)}, {0x3B00}},
@@ -106,77 +106,77 @@ TEST(ConsoleInput, KeysFromDownRecordsOnly) {
         {"a second half with no first one gives nothing", {Key(0, 0, 0xDE00, true)}, {}},
     };
     for (const Case& c : cases) {
-        ConsoleInput in;
-        for (const auto& e : c.events) FeedConsoleKey(in, e);
+        WinConsoleInput in;
+        for (const auto& e : c.events) FeedWinConsoleKey(in, e);
         EXPECT_EQ(TakeKeys(in), c.keys) << c.what;
     }
 }
 
 // The blanker's poll sees the press and ends the blank; the wait's poll after
 // it must see the press too, or the click would not act.
-TEST(ConsoleInput, APressAndReleaseInOneBatchIsSeenByTwoPolls) {
-    ConsoleInput in;
-    FeedConsoleMouse(in, Mouse(12, 24, 1), true);
-    FeedConsoleMouse(in, Mouse(12, 24, 0), true);
+TEST(WinConsoleInput, APressAndReleaseInOneBatchIsSeenByTwoPolls) {
+    WinConsoleInput in;
+    FeedWinConsoleMouse(in, Mouse(12, 24, 1), true);
+    FeedWinConsoleMouse(in, Mouse(12, 24, 0), true);
     for (int poll = 0; poll < 2; ++poll) {
-        const ButtonSample press = PollConsoleMouse(in);
+        const ButtonSample press = PollWinConsoleMouse(in);
         EXPECT_EQ(press.buttons, 1) << poll;
         EXPECT_EQ(press.col, 12) << poll;
         EXPECT_EQ(press.row, 24) << poll;
     }
-    EXPECT_EQ(PollConsoleMouse(in).buttons, 0);
-    EXPECT_EQ(PollConsoleMouse(in).buttons, 0);
+    EXPECT_EQ(PollWinConsoleMouse(in).buttons, 0);
+    EXPECT_EQ(PollWinConsoleMouse(in).buttons, 0);
 }
 
-TEST(ConsoleInput, TwoClicksInOneBatchAreTwoPresses) {
-    ConsoleInput in;
+TEST(WinConsoleInput, TwoClicksInOneBatchAreTwoPresses) {
+    WinConsoleInput in;
     for (int click = 0; click < 2; ++click) {
-        FeedConsoleMouse(in, Mouse(3, 24, 1), true);
-        FeedConsoleMouse(in, Mouse(3, 24, 0), true);
+        FeedWinConsoleMouse(in, Mouse(3, 24, 1), true);
+        FeedWinConsoleMouse(in, Mouse(3, 24, 0), true);
     }
     std::vector<uint16_t> polls;
-    for (int poll = 0; poll < 7; ++poll) polls.push_back(PollConsoleMouse(in).buttons);
+    for (int poll = 0; poll < 7; ++poll) polls.push_back(PollWinConsoleMouse(in).buttons);
     EXPECT_EQ(polls, (std::vector<uint16_t>{1, 1, 0, 1, 1, 0, 0}));
 }
 
-TEST(ConsoleInput, ButtonsOutsideTheScreenAreNoClick) {
+TEST(WinConsoleInput, ButtonsOutsideTheScreenAreNoClick) {
     struct Case {
         int col, row;
     } cases[] = {{80, 10}, {10, 25}, {120, 40}, {-1, 0}};
     for (const Case& c : cases) {
-        ConsoleInput in;
-        FeedConsoleMouse(in, Mouse(c.col, c.row, 1), true);
-        EXPECT_EQ(PollConsoleMouse(in).buttons, 0) << c.col << "," << c.row;
+        WinConsoleInput in;
+        FeedWinConsoleMouse(in, Mouse(c.col, c.row, 1), true);
+        EXPECT_EQ(PollWinConsoleMouse(in).buttons, 0) << c.col << "," << c.row;
         EXPECT_FALSE(in.onScreen);
     }
 }
 
-TEST(ConsoleInput, RightAndMiddleButtonsKeepTheirBits) {
-    ConsoleInput in;
-    FeedConsoleMouse(in, Mouse(0, 0, 0x2), true);
-    EXPECT_EQ(PollConsoleMouse(in).buttons, 2);
-    EXPECT_EQ(PollConsoleMouse(in).buttons, 2);
-    FeedConsoleMouse(in, Mouse(0, 0, 0x4 | 0x1), true);
-    EXPECT_EQ(PollConsoleMouse(in).buttons, 5);
+TEST(WinConsoleInput, RightAndMiddleButtonsKeepTheirBits) {
+    WinConsoleInput in;
+    FeedWinConsoleMouse(in, Mouse(0, 0, 0x2), true);
+    EXPECT_EQ(PollWinConsoleMouse(in).buttons, 2);
+    EXPECT_EQ(PollWinConsoleMouse(in).buttons, 2);
+    FeedWinConsoleMouse(in, Mouse(0, 0, 0x4 | 0x1), true);
+    EXPECT_EQ(PollWinConsoleMouse(in).buttons, 5);
 }
 
-TEST(ConsoleInput, AWaitThatDidNotPollForgetsTheClicksAndNotchesOfTheWait) {
-    ConsoleInput in;
-    FeedConsoleMouse(in, Mouse(72, 24, 1), false);
-    FeedConsoleMouse(in, Mouse(72, 24, 0), false);
-    FeedConsoleMouse(in, Mouse(72, 24, Wheel(-120), kMouseWheeled), false);
+TEST(WinConsoleInput, AWaitThatDidNotPollForgetsTheClicksAndNotchesOfTheWait) {
+    WinConsoleInput in;
+    FeedWinConsoleMouse(in, Mouse(72, 24, 1), false);
+    FeedWinConsoleMouse(in, Mouse(72, 24, 0), false);
+    FeedWinConsoleMouse(in, Mouse(72, 24, Wheel(-120), kMouseWheeled), false);
     ForgetButtonHistory(in);
-    EXPECT_EQ(PollConsoleMouse(in).buttons, 0);
+    EXPECT_EQ(PollWinConsoleMouse(in).buttons, 0);
 }
 
-TEST(ConsoleInput, AButtonHeldThroughTheWaitStillCounts) {
-    ConsoleInput in;
-    FeedConsoleMouse(in, Mouse(72, 24, 1), false);
+TEST(WinConsoleInput, AButtonHeldThroughTheWaitStillCounts) {
+    WinConsoleInput in;
+    FeedWinConsoleMouse(in, Mouse(72, 24, 1), false);
     ForgetButtonHistory(in);
-    EXPECT_EQ(PollConsoleMouse(in).buttons, 1);
+    EXPECT_EQ(PollWinConsoleMouse(in).buttons, 1);
 }
 
-TEST(ConsoleInput, WheelNotches) {
+TEST(WinConsoleInput, WheelNotches) {
     struct Case {
         const char* what;
         int16_t delta;
@@ -194,17 +194,18 @@ TEST(ConsoleInput, WheelNotches) {
         {"up there: a negative count", 120, false, {}, {0xFF00, 0}},
     };
     for (const Case& c : cases) {
-        ConsoleInput in;
-        FeedConsoleMouse(in, Mouse(5, 5, Wheel(c.delta), kMouseWheeled), c.pointerShown);
+        WinConsoleInput in;
+        FeedWinConsoleMouse(in, Mouse(5, 5, Wheel(c.delta), kMouseWheeled), c.pointerShown);
         EXPECT_EQ(TakeKeys(in), c.keys) << c.what;
-        for (uint16_t buttons : c.polls) EXPECT_EQ(PollConsoleMouse(in).buttons, buttons) << c.what;
+        for (uint16_t buttons : c.polls)
+            EXPECT_EQ(PollWinConsoleMouse(in).buttons, buttons) << c.what;
     }
 }
 
-TEST(ConsoleInput, ButtonSamplesAreBounded) {
-    ConsoleInput in;
+TEST(WinConsoleInput, ButtonSamplesAreBounded) {
+    WinConsoleInput in;
     for (size_t i = 0; i < 2 * kMaxButtonSamples; ++i)
-        FeedConsoleMouse(in, Mouse(static_cast<int>(i % 80), 0, i % 2 == 0 ? 1u : 0u), true);
+        FeedWinConsoleMouse(in, Mouse(static_cast<int>(i % 80), 0, i % 2 == 0 ? 1u : 0u), true);
     EXPECT_EQ(in.samples.size(), kMaxButtonSamples);
 }
 
