@@ -102,6 +102,7 @@ void PacingWrote(FramePacing& p, size_t bytes) {
 
 void PacingAsked(FramePacing& p, size_t bytes, uint64_t now) {
     const bool clean = !PacingOwed(p);
+    // Answers to requests forgotten may still come: they count for none after.
     p.asked = std::max(p.asked, p.answered) + 1;
     const size_t total = p.unasked + bytes;
     p.unasked = 0;
