@@ -13,9 +13,11 @@ figures (no targets), so one command gives everything.
 
 A frame is the bytes between CSI ? 2026 h and CSI ? 2026 l (synchronized
 output); the program sends one whenever it looks for input and the screen
-has changed. Slow links are a reader throttled to a line's rate (the
-screen kept by the terminal model of tests/term/harness.py): Down held for
-3 s, then the time until that screen is right. Every target is printed with
+has changed. Links with a round trip (tests/term/delayline.py: every byte
+delayed by half of it each way, 1 Mbit/s) time page keys to their whole
+screen; slow links are a reader throttled to a line's rate (the screen kept
+by the terminal model of tests/term/harness.py): Down held for 3 s, then the
+time until that screen is right. Every target is printed with
 its figure and "ok" or "MISSED"; the exit status is 1 when any is missed, and the missed ones are named last.
 """
 import argparse
@@ -37,6 +39,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests",
                                 "term"))
 from harness import Screen, without_status  # noqa: E402
+from delayline import DelayedQuorel  # noqa: E402
 
 FRAME_BEGIN = b"\x1b[?2026h"
 FRAME_END = b"\x1b[?2026l"
@@ -507,6 +510,54 @@ def measure_slow_links(args, env, v):
             term.quit()
 
 
+# Links with a round trip: 1 Mbit/s (ssh across a WAN), each round trip.
+ROUND_TRIPS = (0.0, 0.05, 0.15, 0.3)
+LINK_RATE = 125000  # bytes a second
+ROUND_TRIP_SLACK = 0.02  # a key's screen within the round trip and this
+
+
+def measure_round_trips(args, env, v):
+    """PgDn and PgUp on largest.lib /e, every public unfolded, over a link
+    that delays every byte by half the round trip each way and carries the
+    program's bytes at 1 Mbit/s: from the key's write at the terminal's end
+    to the moment the terminal's screen is the key's whole screen, and the
+    frames that drew it."""
+    keys = [KEY_PGDN] * (args.runs - args.runs // 3) + [KEY_PGUP] * (args.runs // 3)
+    for rtt in ROUND_TRIPS:
+        q = DelayedQuorel([args.quorel, LARGEST, "/e"], rtt, rate=LINK_RATE, env=env)
+        try:
+            q.wait_for(lambda s: "Record 1 /" in s.text(0), timeout=30, what="the first screen")
+            q.send(KEY_F3)
+            q.run_link(2.0)  # the clock's answers measure the link
+            times, frames, sizes = [], [], []
+            for key in keys:
+                before, was, t0 = len(q.raw), q.screen.text(0), time.perf_counter()
+                q.send(key)
+                last, changed = without_status(q.screen), None
+                while changed is None or time.perf_counter() - changed < 0.5 + rtt:
+                    if time.perf_counter() - t0 > 30:
+                        raise RuntimeError(f"no screen for a page key over {rtt * 1e3:.0f} ms")
+                    q.pump(0.05)
+                    now = without_status(q.screen)
+                    if now != last:
+                        last, changed = now, time.perf_counter()
+                drawn = [f for f in q.raw[before:].split(FRAME_BEGIN)[1:] if draws_list(f)]
+                times.append(changed - t0)
+                frames.append(len(drawn))
+                sizes.append(sum(len(f) for f in drawn))
+            q.send(KEY_F10)
+            q.wait_exit(10)
+        finally:
+            q.close()
+        label = f"{rtt * 1e3:.0f} ms round trip, 1 Mbit/s"
+        v.figure(f"{label}: page keys", f"slowest {max(times) * 1e3:.1f} ms of {len(keys)}; "
+                 f"frames a key {min(frames)} to {max(frames)}, "
+                 f"median {statistics.median(sizes):.0f} bytes")
+        v.check(f"{label}: key to its whole screen, median", statistics.median(times) * 1e3,
+                round((rtt + ROUND_TRIP_SLACK) * 1e3), "ms", "{:.1f}")
+        v.check(f"{label}: frames for a page key, most", max(frames), 1, "frames", "{:.0f}")
+
+
 def measure_session(args, env, v):
     s = Session(args.quorel, LARGEST, "/e", env)
     try:
@@ -536,7 +587,8 @@ def main():
     ap.add_argument("--starts", type=int, default=21, help="process starts per measure")
     ap.add_argument("--keys", type=int, default=40, help="keys of each kind")
     ap.add_argument("--runs", type=int, default=9, help="searches, and reports")
-    ap.add_argument("--no-slow", action="store_true", help="leave out the slow links")
+    ap.add_argument("--no-slow", action="store_true",
+                    help="leave out the links with a round trip and the slow links")
     args = ap.parse_args()
     args.quorel = os.path.abspath(args.quorel)
     args.mklib = os.path.abspath(args.mklib)
@@ -564,6 +616,7 @@ def main():
         measure_start(args, env, v)
         measure_session(args, env, v)
         if not args.no_slow:
+            measure_round_trips(args, env, v)
             measure_slow_links(args, env, v)
         if not core_ok:
             print("the in-process benchmarks failed")
