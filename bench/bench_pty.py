@@ -38,7 +38,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests",
                                 "term"))
-from harness import Screen, without_status  # noqa: E402
+from harness import without_status  # noqa: E402
 from delayline import DelayedQuorel  # noqa: E402
 
 FRAME_BEGIN = b"\x1b[?2026h"
@@ -422,39 +422,32 @@ REPEAT_PER_SECOND = 30
 LINES = ((9600, 2.0), (115200, 0.2))  # bits a second; seconds to the right screen
 
 
-class ThrottledTerminal(Session):
-    """A terminal behind a line of `baud` bits a second (ten bits a byte):
-    it takes the program's bytes no faster, answers a query only once it has
-    taken it, and keeps the screen they draw."""
+class LineTerminal:
+    """A terminal behind a line of `baud` bits a second (ten bits a byte; None:
+    no limit), the link of tests/term/delayline.py without a delay: it takes
+    the program's bytes no faster, answers a query only once it has taken
+    it, and keeps the screen they draw."""
 
     def __init__(self, quorel, library, options, env, baud):
-        super().__init__(quorel, library, options, env)
-        self.rate = baud / 10
-        self.screen = Screen(80, 25)
-        self.credit, self.at = 0.0, time.perf_counter()
+        self.q = DelayedQuorel([quorel, library, options], 0.0,
+                               rate=baud / 10 if baud else None, env=env)
 
     def take(self, until):
-        """Reads at the line's rate until the time `until`."""
-        while True:
-            now = time.perf_counter()
-            self.credit = min(self.credit + (now - self.at) * self.rate, self.rate * 0.05)
-            self.at = now
-            if now >= until:
-                return
-            share = int(self.credit)
-            r, _, _ = select.select([self.fd], [], [], min(0.005, until - now))
-            if r and share > 0:
-                data = os.read(self.fd, share)
-                if not data:
-                    raise EOFError
-                self.credit -= len(data)
-                self._answer(data)
-                self.screen.feed(data)
-            elif r:
-                time.sleep(min(1 / self.rate, max(0.0, until - now)))
+        """Carries the line's bytes until the time `until`."""
+        self.q.run_link(max(0.0, until - time.monotonic()))
+
+    def send(self, data):
+        self.q.send(data)
 
     def picture(self):
-        return without_status(self.screen)
+        return without_status(self.q.screen)
+
+    def quit(self):
+        try:
+            self.q.send(KEY_F10)
+            self.q.wait_exit(30)
+        finally:
+            self.q.close()
 
 
 def held_down(term, wanted=None):
@@ -462,25 +455,25 @@ def held_down(term, wanted=None):
     the screen once it has settled, and with `wanted` the seconds from the
     last key to the moment the screen first showed it (None: never)."""
     def settle(quiet):
-        last, since = term.picture(), time.perf_counter()
-        while time.perf_counter() - since < quiet:
-            term.take(time.perf_counter() + 0.05)
+        last, since = term.picture(), time.monotonic()
+        while time.monotonic() - since < quiet:
+            term.take(time.monotonic() + 0.05)
             now = term.picture()
             if now != last:
-                last, since = now, time.perf_counter()
+                last, since = now, time.monotonic()
         return last
-    os.write(term.fd, KEY_HOME + KEY_DOWN * (WINDOW_ROWS - 1))
+    term.send(KEY_HOME + KEY_DOWN * (WINDOW_ROWS - 1))
     settle(3.0)
     for _ in range(int(HOLD_SECONDS * REPEAT_PER_SECOND)):
-        os.write(term.fd, KEY_DOWN)
-        term.take(time.perf_counter() + 1 / REPEAT_PER_SECOND)
-    last_key = time.perf_counter()
+        term.send(KEY_DOWN)
+        term.take(time.monotonic() + 1 / REPEAT_PER_SECOND)
+    last_key = time.monotonic()
     right_at = None
     deadline = last_key + 60
-    while wanted is not None and right_at is None and time.perf_counter() < deadline:
-        term.take(time.perf_counter() + 0.002)
+    while wanted is not None and right_at is None and time.monotonic() < deadline:
+        term.take(time.monotonic() + 0.002)
         if term.picture() == wanted:
-            right_at = time.perf_counter()
+            right_at = time.monotonic()
     final = settle(2.0)
     return final, (right_at - last_key if right_at is not None else None)
 
@@ -488,23 +481,23 @@ def held_down(term, wanted=None):
 def measure_slow_links(args, env, v):
     """Down held for 3 s on a line of 9600 and one of 115200 baud: the time
     from the last key until the screen is the one a fast terminal shows."""
-    fast = ThrottledTerminal(args.quorel, LARGEST, "/e", env, 10 ** 9)
+    fast = LineTerminal(args.quorel, LARGEST, "/e", env, None)
     try:
-        fast.take(time.perf_counter() + 1.0)
+        fast.take(time.monotonic() + 1.0)
         wanted, _ = held_down(fast)
     finally:
         fast.quit()
     for baud, limit in LINES:
-        term = ThrottledTerminal(args.quorel, LARGEST, "/e", env, baud)
+        term = LineTerminal(args.quorel, LARGEST, "/e", env, baud)
         try:
-            term.take(time.perf_counter() + 1.0)
-            t0 = time.perf_counter()
+            term.take(time.monotonic() + 1.0)
+            t0 = time.monotonic()
             final, lag = held_down(term, wanted)
             if final != wanted:
                 lag = None
             v.figure(f"{baud} baud: Down held {HOLD_SECONDS:.0f} s",
                      f"screen {'right' if final == wanted else 'WRONG'}; "
-                     f"{time.perf_counter() - t0:.1f} s in all")
+                     f"{time.monotonic() - t0:.1f} s in all")
             v.check(f"{baud} baud: last key to the right screen", lag, limit, "s")
         finally:
             term.quit()
