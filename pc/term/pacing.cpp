@@ -104,6 +104,7 @@ void PacingAsked(FramePacing& p, size_t bytes, uint64_t now) {
     const bool clean = !PacingOwed(p);
     // Answers to requests forgotten may still come: they count for none after.
     p.asked = std::max(p.asked, p.answered) + 1;
+    if (p.asked == 1) p.firstAskedAt = now;
     const size_t total = p.unasked + bytes;
     p.unasked = 0;
     const uint64_t queued = p.lineFreeAt > now ? p.lineFreeAt - now : 0;
@@ -159,13 +160,13 @@ size_t PacingFrameLimit(const FramePacing& p) {
 
 uint64_t PacingAnswerDue(const FramePacing& p) {
     if (!PacingOwed(p) || p.owed.empty()) return 0;
-    if (p.answered == 0) return p.owed.front().sentAt + kUnheardMs;
+    if (p.answered == 0) return p.firstAskedAt + kUnheardMs;
     return p.answering ? GiveUpAt(p, p.owed.front()) : 0;
 }
 
 uint64_t PacingDrainEnd(const FramePacing& p, uint64_t now) {
     if (p.answered == 0) {
-        const bool unheardLong = !p.owed.empty() && now - p.owed.front().sentAt >= kUnheardMs;
+        const bool unheardLong = p.asked > 0 && now - p.firstAskedAt >= kUnheardMs;
         return now + (unheardLong ? kMinDrainMs : kUnheardMs);
     }
     const uint64_t expect = p.owed.empty() ? 0 : p.owed.back().expectMs;

@@ -39,10 +39,11 @@ inline constexpr size_t kMaxOwedKept = 64;    // owed requests remembered; older
 
 struct FramePacing {
     uint64_t patienceMs = kDefaultPatienceMs;
-    uint32_t asked = 0;      // requests sent
-    uint32_t answered = 0;   // answers taken
-    bool answering = false;  // the terminal answers: frames may wait for it
-    size_t unasked = 0;      // bytes sent since the last request
+    uint32_t asked = 0;         // requests sent
+    uint32_t answered = 0;      // answers taken
+    bool answering = false;     // the terminal answers: frames may wait for it
+    size_t unasked = 0;         // bytes sent since the last request
+    uint64_t firstAskedAt = 0;  // when the first request went
     std::deque<PacedRequest> owed;
     PacingSample samples[kPacingSamples] = {};
     size_t sampleCount = 0, nextSample = 0;

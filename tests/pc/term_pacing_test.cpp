@@ -113,7 +113,14 @@ TEST(FramePacing, AnswersAwaitedByWhatTheyTook) {
     EXPECT_EQ(PacingAnswerDue(p), 1500u);       // not heard from: half a second
     EXPECT_EQ(PacingDrainEnd(p, 1100), 1600u);  // the same at the end
     EXPECT_EQ(PacingDrainEnd(p, 1600), 1750u);  // silent that long: it does not answer
-    PacingAnswers(p, 1, 1300);                  // a 300 ms round trip
+    {
+        // Silent for good: more requests than are kept, all long past.
+        FramePacing silent;
+        for (uint64_t t = 1000; t < 3000; t += 10) PacingAsked(silent, 30, t);
+        EXPECT_EQ(PacingAnswerDue(silent), 1500u);       // an Esc is not held
+        EXPECT_EQ(PacingDrainEnd(silent, 3000), 3150u);  // only for late reports
+    }
+    PacingAnswers(p, 1, 1300);  // a 300 ms round trip
     PacingAsked(p, 34, 2000);
     EXPECT_EQ(PacingAnswerDue(p), 3200u);       // four times it
     EXPECT_EQ(PacingDrainEnd(p, 2000), 2600u);  // twice it at the end
