@@ -15,8 +15,9 @@
 #include <cstdint>
 #include <deque>
 
-// How long an answer may take before it is given up on, where nothing tells
-// how long it should take; where the answers do, a few times that.
+// The longest an answer is awaited before it is given up on (FramePacing's
+// patienceMs): this long where nothing tells how long it should take; where
+// the answers do, four times that, within this.
 inline constexpr uint64_t kDefaultPatienceMs = 10000;
 
 // A status request sent and not yet answered.
