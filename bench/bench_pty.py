@@ -15,9 +15,9 @@ A frame is the bytes between CSI ? 2026 h and CSI ? 2026 l (synchronized
 output); the program sends one whenever it looks for input and the screen
 has changed. Links with a round trip (tests/term/delayline.py: every byte
 delayed by half of it each way, 1 Mbit/s) time page keys to their whole
-screen; slow links are a reader throttled to a line's rate (the screen kept
-by the terminal model of tests/term/harness.py): Down held for 3 s, then the
-time until that screen is right. Every target is printed with
+screen; slow links are the same link without a delay at a line's rate (the
+screen kept by the terminal model of tests/term/harness.py): Down held for
+3 s, then the time until that screen is right. Every target is printed with
 its figure and "ok" or "MISSED"; the exit status is 1 when any is missed, and the missed ones are named last.
 """
 import argparse
