@@ -13,7 +13,9 @@ figures (no targets), so one command gives everything.
 
 A frame is the bytes between CSI ? 2026 h and CSI ? 2026 l (synchronized
 output); the program sends one whenever it looks for input and the screen
-has changed. Slow links are a reader throttled to a line's rate (the
+has changed. Links with a round trip (tests/term/delayline.py: every byte
+delayed by half of it each way, 1 Mbit/s) time page keys to their whole
+screen; slow links are the same link without a delay at a line's rate (the
 screen kept by the terminal model of tests/term/harness.py): Down held for
 3 s, then the time until that screen is right. Every target is printed with
 its figure and "ok" or "MISSED"; the exit status is 1 when any is missed, and the missed ones are named last.
@@ -36,7 +38,8 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests",
                                 "term"))
-from harness import Screen, without_status  # noqa: E402
+from harness import without_status  # noqa: E402
+from delayline import DelayedQuorel  # noqa: E402
 
 FRAME_BEGIN = b"\x1b[?2026h"
 FRAME_END = b"\x1b[?2026l"
@@ -419,39 +422,32 @@ REPEAT_PER_SECOND = 30
 LINES = ((9600, 2.0), (115200, 0.2))  # bits a second; seconds to the right screen
 
 
-class ThrottledTerminal(Session):
-    """A terminal behind a line of `baud` bits a second (ten bits a byte):
-    it takes the program's bytes no faster, answers a query only once it has
-    taken it, and keeps the screen they draw."""
+class LineTerminal:
+    """A terminal behind a line of `baud` bits a second (ten bits a byte; None:
+    no limit), the link of tests/term/delayline.py without a delay: it takes
+    the program's bytes no faster, answers a query only once it has taken
+    it, and keeps the screen they draw."""
 
     def __init__(self, quorel, library, options, env, baud):
-        super().__init__(quorel, library, options, env)
-        self.rate = baud / 10
-        self.screen = Screen(80, 25)
-        self.credit, self.at = 0.0, time.perf_counter()
+        self.q = DelayedQuorel([quorel, library, options], 0.0,
+                               rate=baud / 10 if baud else None, env=env)
 
     def take(self, until):
-        """Reads at the line's rate until the time `until`."""
-        while True:
-            now = time.perf_counter()
-            self.credit = min(self.credit + (now - self.at) * self.rate, self.rate * 0.05)
-            self.at = now
-            if now >= until:
-                return
-            share = int(self.credit)
-            r, _, _ = select.select([self.fd], [], [], min(0.005, until - now))
-            if r and share > 0:
-                data = os.read(self.fd, share)
-                if not data:
-                    raise EOFError
-                self.credit -= len(data)
-                self._answer(data)
-                self.screen.feed(data)
-            elif r:
-                time.sleep(min(1 / self.rate, max(0.0, until - now)))
+        """Carries the line's bytes until the time `until`."""
+        self.q.run_link(max(0.0, until - time.monotonic()))
+
+    def send(self, data):
+        self.q.send(data)
 
     def picture(self):
-        return without_status(self.screen)
+        return without_status(self.q.screen)
+
+    def quit(self):
+        try:
+            self.q.send(KEY_F10)
+            self.q.wait_exit(30)
+        finally:
+            self.q.close()
 
 
 def held_down(term, wanted=None):
@@ -459,25 +455,25 @@ def held_down(term, wanted=None):
     the screen once it has settled, and with `wanted` the seconds from the
     last key to the moment the screen first showed it (None: never)."""
     def settle(quiet):
-        last, since = term.picture(), time.perf_counter()
-        while time.perf_counter() - since < quiet:
-            term.take(time.perf_counter() + 0.05)
+        last, since = term.picture(), time.monotonic()
+        while time.monotonic() - since < quiet:
+            term.take(time.monotonic() + 0.05)
             now = term.picture()
             if now != last:
-                last, since = now, time.perf_counter()
+                last, since = now, time.monotonic()
         return last
-    os.write(term.fd, KEY_HOME + KEY_DOWN * (WINDOW_ROWS - 1))
+    term.send(KEY_HOME + KEY_DOWN * (WINDOW_ROWS - 1))
     settle(3.0)
     for _ in range(int(HOLD_SECONDS * REPEAT_PER_SECOND)):
-        os.write(term.fd, KEY_DOWN)
-        term.take(time.perf_counter() + 1 / REPEAT_PER_SECOND)
-    last_key = time.perf_counter()
+        term.send(KEY_DOWN)
+        term.take(time.monotonic() + 1 / REPEAT_PER_SECOND)
+    last_key = time.monotonic()
     right_at = None
     deadline = last_key + 60
-    while wanted is not None and right_at is None and time.perf_counter() < deadline:
-        term.take(time.perf_counter() + 0.002)
+    while wanted is not None and right_at is None and time.monotonic() < deadline:
+        term.take(time.monotonic() + 0.002)
         if term.picture() == wanted:
-            right_at = time.perf_counter()
+            right_at = time.monotonic()
     final = settle(2.0)
     return final, (right_at - last_key if right_at is not None else None)
 
@@ -485,26 +481,74 @@ def held_down(term, wanted=None):
 def measure_slow_links(args, env, v):
     """Down held for 3 s on a line of 9600 and one of 115200 baud: the time
     from the last key until the screen is the one a fast terminal shows."""
-    fast = ThrottledTerminal(args.quorel, LARGEST, "/e", env, 10 ** 9)
+    fast = LineTerminal(args.quorel, LARGEST, "/e", env, None)
     try:
-        fast.take(time.perf_counter() + 1.0)
+        fast.take(time.monotonic() + 1.0)
         wanted, _ = held_down(fast)
     finally:
         fast.quit()
     for baud, limit in LINES:
-        term = ThrottledTerminal(args.quorel, LARGEST, "/e", env, baud)
+        term = LineTerminal(args.quorel, LARGEST, "/e", env, baud)
         try:
-            term.take(time.perf_counter() + 1.0)
-            t0 = time.perf_counter()
+            term.take(time.monotonic() + 1.0)
+            t0 = time.monotonic()
             final, lag = held_down(term, wanted)
             if final != wanted:
                 lag = None
             v.figure(f"{baud} baud: Down held {HOLD_SECONDS:.0f} s",
                      f"screen {'right' if final == wanted else 'WRONG'}; "
-                     f"{time.perf_counter() - t0:.1f} s in all")
+                     f"{time.monotonic() - t0:.1f} s in all")
             v.check(f"{baud} baud: last key to the right screen", lag, limit, "s")
         finally:
             term.quit()
+
+
+# Links with a round trip: 1 Mbit/s (ssh across a WAN), each round trip.
+ROUND_TRIPS = (0.0, 0.05, 0.15, 0.3)
+LINK_RATE = 125000  # bytes a second
+ROUND_TRIP_SLACK = 0.02  # a key's screen within the round trip and this
+
+
+def measure_round_trips(args, env, v):
+    """PgDn and PgUp on largest.lib /e, every public unfolded, over a link
+    that delays every byte by half the round trip each way and carries the
+    program's bytes at 1 Mbit/s: from the key's write at the terminal's end
+    to the moment the terminal's screen is the key's whole screen, and the
+    frames that drew it."""
+    keys = [KEY_PGDN] * (args.runs - args.runs // 3) + [KEY_PGUP] * (args.runs // 3)
+    for rtt in ROUND_TRIPS:
+        q = DelayedQuorel([args.quorel, LARGEST, "/e"], rtt, rate=LINK_RATE, env=env)
+        try:
+            q.wait_for(lambda s: "Record 1 /" in s.text(0), timeout=30, what="the first screen")
+            q.send(KEY_F3)
+            q.run_link(2.0)  # the clock's answers measure the link
+            times, frames, sizes = [], [], []
+            for key in keys:
+                before, was, t0 = len(q.raw), q.screen.text(0), time.perf_counter()
+                q.send(key)
+                last, changed = without_status(q.screen), None
+                while changed is None or time.perf_counter() - changed < 0.5 + rtt:
+                    if time.perf_counter() - t0 > 30:
+                        raise RuntimeError(f"no screen for a page key over {rtt * 1e3:.0f} ms")
+                    q.pump(0.05)
+                    now = without_status(q.screen)
+                    if now != last:
+                        last, changed = now, time.perf_counter()
+                drawn = [f for f in q.raw[before:].split(FRAME_BEGIN)[1:] if draws_list(f)]
+                times.append(changed - t0)
+                frames.append(len(drawn))
+                sizes.append(sum(len(f) for f in drawn))
+            q.send(KEY_F10)
+            q.wait_exit(10)
+        finally:
+            q.close()
+        label = f"{rtt * 1e3:.0f} ms round trip, 1 Mbit/s"
+        v.figure(f"{label}: page keys", f"slowest {max(times) * 1e3:.1f} ms of {len(keys)}; "
+                 f"frames a key {min(frames)} to {max(frames)}, "
+                 f"median {statistics.median(sizes):.0f} bytes")
+        v.check(f"{label}: key to its whole screen, median", statistics.median(times) * 1e3,
+                round((rtt + ROUND_TRIP_SLACK) * 1e3), "ms", "{:.1f}")
+        v.check(f"{label}: frames for a page key, most", max(frames), 1, "frames", "{:.0f}")
 
 
 def measure_session(args, env, v):
@@ -536,7 +580,8 @@ def main():
     ap.add_argument("--starts", type=int, default=21, help="process starts per measure")
     ap.add_argument("--keys", type=int, default=40, help="keys of each kind")
     ap.add_argument("--runs", type=int, default=9, help="searches, and reports")
-    ap.add_argument("--no-slow", action="store_true", help="leave out the slow links")
+    ap.add_argument("--no-slow", action="store_true",
+                    help="leave out the links with a round trip and the slow links")
     args = ap.parse_args()
     args.quorel = os.path.abspath(args.quorel)
     args.mklib = os.path.abspath(args.mklib)
@@ -564,6 +609,7 @@ def main():
         measure_start(args, env, v)
         measure_session(args, env, v)
         if not args.no_slow:
+            measure_round_trips(args, env, v)
             measure_slow_links(args, env, v)
         if not core_ok:
             print("the in-process benchmarks failed")

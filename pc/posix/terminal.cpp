@@ -27,6 +27,7 @@
 #include "pc/terminal/decoder.h"
 #include "pc/terminal/inputlog.h"
 #include "pc/terminal/mousefeed.h"
+#include "pc/terminal/pacing.h"
 #include "pc/terminal/renderer.h"
 #include "pc/x11/watch.h"
 #include "pc/x11/xlib.h"
@@ -37,19 +38,10 @@ constexpr uint32_t kShiftPollCapMs = 20;  // where the shift keys are polled (co
 // While a button is held the program times its release by the tick count
 // (three ticks, then the click repeats), so the polls look more often.
 constexpr uint32_t kButtonHeldCapMs = 5;
-constexpr uint64_t kDrainMs = 150;  // wait for the status answer at the end
 constexpr uint32_t kDefaultEscDelayMs = 25;
-// A frame whose status answer has not come in this time is taken as seen:
-// the terminal may have stopped answering. One full frame takes about 2.5 s
-// on a 9600-baud line.
-constexpr uint64_t kFramePatienceMs = 10000;
-// Where the terminal is seen to take bytes slowly, a frame holds no more than
-// it takes in this time, so that the frame it is busy with when the keys stop
-// is short and the next one brings the newest screen.
-constexpr uint64_t kFrameAimMs = 100;
-// Frames at least this large measure the terminal's rate, and no frame is
-// cut shorter.
-constexpr size_t kMinFrameBytes = 256;
+// The answers to the queries at the start are awaited this long (an Esc that
+// may begin one waits for its rest).
+constexpr uint64_t kStartAnswersMs = 500;
 
 // The modes the terminal is put in while the program has it, each set at the
 // start and reset at the end. The DEC private modes (CSI ? n h sets mode n,
@@ -194,14 +186,11 @@ private:
     // No source tells the held modifiers but what each report carries.
     bool ModifiersFromReports() const { return !input_.modifierEvents && !kittyPushed_; }
     void Send(const std::string& bytes) { WriteAll(tty_.OutFd(), bytes.data(), bytes.size()); }
-    void AskStatus();
-    // Answers to requests given up on may still come: they count for the next.
-    uint32_t NextStatus() const { return std::max(statusAsked_, input_.statusAnswers) + 1; }
-    bool StatusOwed() const { return input_.statusAnswers < statusAsked_; }
-    bool Behind();
-    void NoteAnswers();
-    size_t FrameLimit() const;
-    void SendFrame(const std::string& frame);
+    // Bytes with a status request behind them: its answer tells that the
+    // terminal has taken them.
+    void SendAsking(const std::string& bytes);
+    void SendStart(bool again);
+    uint64_t AnswerDue() const;
 
     Tty tty_;
     TermInput input_;
@@ -221,15 +210,11 @@ private:
     bool kittyPushed_ = false;
     bool syncDecided_ = false;  // the terminal's answers told whether it knows mode 2026
     bool inputGone_ = false;    // the terminal's input ended while it was given back
-    uint32_t statusAsked_ = 0;  // status requests sent (answers: input_.statusAnswers)
-    uint32_t answersSeen_ = 0;
-    bool framesPaced_ = false;  // the terminal answers status requests: frames wait for it
-    uint64_t frameSentAt_ = 0;
-    uint32_t frameAsked_ = 0;      // the status request after the last frame
-    size_t frameBytes_ = 0;        // that frame's size; 0 once it is answered
-    uint64_t bytesPerSecond_ = 0;  // the terminal's rate as measured, 0 unknown (no limit)
-    XModifierWatch x11_;           // held modifiers from the X server, where kitty's are missing
-    bool x11Changed_ = false;      // its answer changed since the shift flags were last read
+    FramePacing pacing_;
+    bool frameHeld_ = false;   // a changed screen waits for the line
+    uint64_t startedAt_ = 0;   // when the queries of the start were sent
+    XModifierWatch x11_;       // held modifiers from the X server, where kitty's are missing
+    bool x11Changed_ = false;  // its answer changed since the shift flags were last read
     bool x11Tried_ = false;
     MousePointer pointer_;  // the mouse driver's show/hide counter
     InputLog inputLog_;     // what the terminal sent, for a maintainer ($QUOREL_INPUT_LOG)
@@ -318,7 +303,8 @@ void Terminal::TakeScreen() {
         std::atexit(GiveBackAtExit);
     }
     taken_ = true;
-    Send(StartBytes(false));
+    SendStart(false);
+    startedAt_ = SteadyMs();
     Measure();
     InvalidateFrame(render_);
 }
@@ -326,14 +312,16 @@ void Terminal::TakeScreen() {
 void Terminal::GiveBack(bool drain) {
     if (!taken_) return;
     taken_ = false;
-    Send(ModesOffBytes());
     if (drain) {
-        // Reports the terminal sent before the modes went off are read here,
-        // not left for the shell.
-        AskStatus();
-        const uint64_t end = SteadyMs() + kDrainMs;
-        for (uint64_t now = SteadyMs(); StatusOwed() && !inputGone_ && now < end; now = SteadyMs())
+        // The answers still owed, and reports the terminal sent before the
+        // modes went off, are read here, not left for the shell.
+        SendAsking(ModesOffBytes());
+        const uint64_t end = PacingDrainEnd(pacing_, SteadyMs());
+        for (uint64_t now = SteadyMs(); PacingOwed(pacing_) && !inputGone_ && now < end;
+             now = SteadyMs())
             Pump(static_cast<int>(end - now));
+    } else {
+        Send(ModesOffBytes());
     }
     Send(ScreenBackBytes());
     if (rawKeyboard_) {
@@ -368,7 +356,10 @@ void Terminal::Pump(int timeoutMs) {
     // A wait ends for input, a signal's news, or a changed answer of the X server.
     pollfd fds[3] = {
         {tty_.InFd(), POLLIN, 0}, {SignalWakeFd(), POLLIN, 0}, {x11_.ChangedFd(), POLLIN, 0}};
-    const uint64_t deadline = InputDeadline(input_, escDelay_);
+    // An Esc that may begin an answer owed waits for its rest.
+    input_.answerDue = AnswerDue();
+    uint64_t deadline = InputDeadline(input_, escDelay_);
+    if (frameHeld_) deadline = std::min(deadline, PacingWaitEnd(pacing_, SteadyMs()));
     if (deadline != UINT64_MAX) {
         const uint64_t now = SteadyMs();
         const int untilEsc = deadline > now ? static_cast<int>(deadline - now) : 0;
@@ -394,7 +385,8 @@ void Terminal::Pump(int timeoutMs) {
                     FeedInput(input_, buf, static_cast<size_t>(n), SteadyMs());
                 }
                 inputLog_.Keys(input_.keys, logged);
-                NoteAnswers();
+                PacingAnswers(pacing_, input_.statusAnswers, SteadyMs());
+                input_.answerDue = AnswerDue();
                 if (static_cast<size_t>(n) < sizeof buf) break;
                 continue;
             }
@@ -433,11 +425,10 @@ void Terminal::Look() {
             ResumeConsoleKeyboard();
             consoleKeys_.held = 0;  // let go while stopped
         }
-        Send(StartBytes(true));
         // An answer owed from before may have gone to whoever had the
         // terminal meanwhile: none is awaited any more.
-        statusAsked_ = input_.statusAnswers;
-        frameBytes_ = 0;
+        PacingForget(pacing_);
+        SendStart(true);
     }
     if (news.continued) InvalidateFrame(render_);
     if (news.resized || news.continued) Measure();
@@ -473,48 +464,34 @@ void Terminal::Look() {
     }
 }
 
-void Terminal::AskStatus() {
-    statusAsked_ = NextStatus();
-    Send(kStatusReport);
+void Terminal::SendStart(bool again) {
+    const std::string start = StartBytes(again);
+    Send(start);
+    PacingWrote(pacing_, start.size());
 }
 
-bool Terminal::Behind() {
-    if (!framesPaced_ || !StatusOwed()) return false;
-    if (SteadyMs() - frameSentAt_ < kFramePatienceMs) return true;
-    framesPaced_ = false;  // no answer: unpaced until the terminal answers again
-    return false;
+// Every frame goes out here, followed by a status request. Until its answer
+// has come, or the line is known to carry the frame in a moment, no frame is
+// sent, so on a slow line the frames made meanwhile merge into one, the
+// difference from what the terminal was last sent to the newest screen.
+void Terminal::SendAsking(const std::string& bytes) {
+    Send(bytes + kStatusReport);
+    PacingAsked(pacing_, bytes.size() + sizeof kStatusReport - 1, SteadyMs());
 }
 
-// Every frame goes out here, followed by a status request: its answer tells
-// that the terminal has taken the frame. Until then no frame is sent, so on a
-// slow line the frames made meanwhile merge into one, the difference from
-// what the terminal was last sent to the newest screen.
-void Terminal::SendFrame(const std::string& frame) {
-    statusAsked_ = frameAsked_ = NextStatus();
-    Send(frame + kStatusReport);
-    frameSentAt_ = SteadyMs();
-    frameBytes_ = frame.size();
-}
-
-// Status answers just read: the terminal answers them, so frames wait for
-// them; the time the last frame's answer took tells the terminal's rate.
-void Terminal::NoteAnswers() {
-    if (input_.statusAnswers == answersSeen_) return;
-    answersSeen_ = input_.statusAnswers;
-    framesPaced_ = true;
-    if (frameBytes_ == 0 || input_.statusAnswers < frameAsked_) return;
-    const uint64_t ms = SteadyMs() - frameSentAt_;
-    if (frameBytes_ >= kMinFrameBytes) bytesPerSecond_ = ms == 0 ? 0 : frameBytes_ * 1000 / ms;
-    frameBytes_ = 0;
-}
-
-size_t Terminal::FrameLimit() const {
-    if (bytesPerSecond_ == 0) return kWholeFrame;
-    return std::max<size_t>(kMinFrameBytes, bytesPerSecond_ * kFrameAimMs / 1000);
+uint64_t Terminal::AnswerDue() const {
+    const uint64_t due = PacingAnswerDue(pacing_);
+    if (input_.attributesAnswered || startedAt_ == 0) return due;
+    return std::max(due, startedAt_ + kStartAnswersMs);
 }
 
 void Terminal::Present() {
-    if (!taken_ || Behind()) return;
+    frameHeld_ = false;
+    if (!taken_) return;
+    if (PacingBehind(pacing_, SteadyMs())) {
+        frameHeld_ = true;
+        return;
+    }
     int pointer = -1;
     if (mouseCapable_ && pointer_.Shown() && input_.mouseReported && !input_.mouse.offScreen)
         pointer = input_.mouse.row * kScreenCols + input_.mouse.col;
@@ -523,10 +500,11 @@ void Terminal::Present() {
         std::memcmp(video, lastVideo_, kVideoBytes) == 0)
         return;
     const std::string frame =
-        pointer >= 0 ? RenderFrame(render_, video, pointer % kScreenCols, pointer / kScreenCols,
-                                   FrameLimit())
-                     : RenderFrame(render_, video, kNoPointer, kNoPointer, FrameLimit());
-    if (!frame.empty()) SendFrame(frame);
+        pointer >= 0
+            ? RenderFrame(render_, video, pointer % kScreenCols, pointer / kScreenCols,
+                          PacingFrameLimit(pacing_))
+            : RenderFrame(render_, video, kNoPointer, kNoPointer, PacingFrameLimit(pacing_));
+    if (!frame.empty()) SendAsking(frame);
     std::memcpy(lastVideo_, video, kVideoBytes);
     lastPointer_ = pointer;
 }

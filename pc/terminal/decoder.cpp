@@ -179,7 +179,9 @@ size_t DecodeEscape(TermInput& in, const Stream& s, std::string_view buf, bool a
     }
     bool alt = false;
     size_t at = 1;
-    const bool prefixIsAlt = EscPrefixIsAlt(in);
+    // An Esc held for an answer past the Esc delay was typed alone if the
+    // bytes after it are no answer.
+    const bool prefixIsAlt = EscPrefixIsAlt(in) && !(in.escHeld && !s.inner);
     if (buf[1] == 0x1B) {  // Esc before a sequence: that key with Alt (rxvt)
         if (n < 3 && !atEnd) return kNeed;
         // rxvt writes Esc and the key's sequence at once, while a typed Esc
@@ -307,12 +309,24 @@ Stream Inner(TermInput& in) {
     return {in.unwrapped, in.unwrappedSince, in.unwrappedSkipping, in.unwrappedEscAlone, true};
 }
 
+// An answer's Esc may come well before its rest (a serial line or a jittery
+// link splits writes so): while an answer is owed, a sequence begun by Esc
+// waits for it. Answers come in the terminal's own bytes.
+bool AwaitsAnswer(const TermInput& in, const Stream& s, uint64_t nowMs) {
+    return !s.inner && s.bytes[0] == 0x1B && nowMs < in.answerDue;
+}
+
 // Inside a paste nothing expires: what waits there is the start of the end
 // marker, and taking it as text would leave the paste without an end.
 // Only a paste that has stopped without its end marker ends by time.
 void Expire(TermInput& in, const Stream& s, uint64_t nowMs, uint32_t escDelayMs) {
     if (s.bytes.empty() || in.pasting || nowMs - s.since < escDelayMs) return;
+    if (AwaitsAnswer(in, s, nowMs)) {
+        in.escHeld = true;
+        return;
+    }
     Drain(in, s, true, true, nowMs);
+    if (!s.inner) in.escHeld = false;
 }
 
 }  // namespace
@@ -348,8 +362,10 @@ void FeedInput(TermInput& in, const char* bytes, size_t count, uint64_t nowMs) {
     if (count == 0) return;
     const Stream s = Outer(in);
     const bool wasPending = !s.bytes.empty();
+    const uint64_t since = s.since;
     s.bytes.append(bytes, count);
     Drain(in, s, wasPending, false, nowMs);
+    if (s.bytes.empty() || s.since != since) in.escHeld = false;
 }
 
 void ExpireInput(TermInput& in, uint64_t nowMs, uint32_t escDelayMs) {
@@ -362,7 +378,10 @@ void ExpireInput(TermInput& in, uint64_t nowMs, uint32_t escDelayMs) {
 uint64_t InputDeadline(const TermInput& in, uint32_t escDelayMs) {
     uint64_t deadline = UINT64_MAX;
     if (in.pasting) return in.pastedAt + kPasteIdleMs;
-    if (!in.pending.empty()) deadline = in.pendingSince + escDelayMs;
+    if (!in.pending.empty()) {
+        deadline = in.pendingSince + escDelayMs;
+        if (in.pending[0] == 0x1B) deadline = std::max(deadline, in.answerDue);
+    }
     if (!in.unwrapped.empty()) deadline = std::min(deadline, in.unwrappedSince + escDelayMs);
     return deadline;
 }

@@ -47,6 +47,9 @@ struct TermInput {
     // and whether Alt is held as the bytes are fed.
     bool altWatched = false;
     bool altHeld = false;
+    // Set by the caller: until this time (ms) an answer to one of its own
+    // queries is owed, so that an Esc may be the start of it; 0 when none is.
+    uint64_t answerDue = 0;
     std::string pending;        // an incomplete sequence, bounded
     uint64_t pendingSince = 0;  // ms at which it began
 
@@ -56,6 +59,7 @@ struct TermInput {
     uint64_t pastedAt = 0;        // ms at which its last bytes came
     bool skipping = false;        // dropping the rest of an overlong sequence
     bool escAlone = false;        // the pending sequence began with an Esc that ended its read
+    bool escHeld = false;         // the pending Esc waited past the Esc delay for an answer
     std::string unwrapped;        // characters taken out of win32-input-mode records
     uint64_t unwrappedSince = 0;  // ms at which its incomplete sequence began
     bool unwrappedEscAlone = false;
@@ -68,9 +72,10 @@ struct TermInput {
 // InputDeadline has passed, so that a lone Esc is not joined to later bytes.
 void FeedInput(TermInput& in, const char* bytes, size_t count, uint64_t nowMs);
 // A lone Esc (or Esc-prefix) pending for escDelayMs becomes its keys; any other
-// incomplete sequence that old is dropped. A bracketed paste that has had no
-// text for kPasteIdleMs has ended, end marker or not (the terminal's answers
-// and reports inside it are no text).
+// incomplete sequence that old is dropped. A sequence begun by Esc while an
+// answer is owed waits for its rest until answerDue. A bracketed paste that
+// has had no text for kPasteIdleMs has ended, end marker or not (the
+// terminal's answers and reports inside it are no text).
 void ExpireInput(TermInput& in, uint64_t nowMs, uint32_t escDelayMs);
 // When ExpireInput has work next: the Esc delay of a pending sequence, or the
 // end of a paste whose end marker never came; UINT64_MAX when nothing waits.

@@ -305,19 +305,27 @@ class Quorel:
             return False
         if not data:
             return False
+        self.take(data)
+        return True
+
+    def take(self, data):
+        """Bytes the program wrote, as the terminal gets them: drawn, and its
+        requests answered."""
         self.raw += data
         self.screen.feed(data)
         for what in self.screen.replies:
             if what == "kitty" and self.kitty:
-                self.send(b"\x1b[?0u")
+                self.reply(b"\x1b[?0u")
             elif what == "da1" and self.answer:
-                self.send(b"\x1b[?62;22c")
+                self.reply(b"\x1b[?62;22c")
             elif what == "status" and self.answer:
-                self.send(b"\x1b[0n")
+                self.reply(b"\x1b[0n")
             elif what == "mode 2026" and self.answer and self.sync:
-                self.send(b"\x1b[?2026;2$y")
+                self.reply(b"\x1b[?2026;2$y")
         self.screen.replies.clear()
-        return True
+
+    def reply(self, answer):
+        self.send(answer)
 
     def wait_for(self, test, timeout=5.0, what="screen"):
         end = time.monotonic() + timeout

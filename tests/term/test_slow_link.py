@@ -1,16 +1,16 @@
-"""A terminal that reads slowly (a throttled reader, as a slow line): after a
-burst of keys the frames sent meanwhile are merged, and the screen ends
-exactly as the same keys leave it on a fast terminal. Correctness only; the
-timing targets are bench/bench_pty.py's."""
-import os
+"""A slow line (the link of tests/term/delayline.py, carrying the program's
+bytes at a line's rate): after a burst of keys the frames sent meanwhile are
+merged, and the screen ends exactly as the same keys leave it on a fast
+terminal. Correctness only; the timing targets are bench/bench_pty.py's."""
 import shutil
 import time
 
 import keys
-from harness import Quorel, args, check, without_status
+from delayline import DelayedQuorel
+from harness import args, check, without_status
 
 BYTES_PER_SECOND = 2400  # a 24000-baud line
-TICK = 0.01  # the reader takes its share of bytes this often
+TICK = 0.01  # the screen is compared this often
 # Down through the window and beyond it, pages both ways, a few Ups: 45 keys.
 BURST = [b"\x1bOR"] + [b"\x1b[B"] * 30 + [b"\x1b[6~"] * 3 + [b"\x1b[A"] * 8 + [b"\x1b[5~"] * 3
 
@@ -23,24 +23,21 @@ def picture(q):
 
 
 def final_screen(where, name, rate):
-    """The screen after the burst, read at `rate` bytes a second (None: at
+    """The screen after the burst, carried at `rate` bytes a second (None: at
     once); waits until the program has sent nothing new for a second and a
-    half (the clock's frames aside); answers (the screen, the bytes read)."""
-    q = Quorel([binary, name], cwd=where)
+    half (the clock's frames aside); answers (the screen, the bytes sent)."""
+    q = DelayedQuorel([binary, name], 0.0, rate=rate, cwd=where)
     try:
         q.wait_text(24, keys.BAR)
         q.wait_text(0, "Record 1 /")
         for k in BURST:
             q.send(k)
-            time.sleep(0.02)
-            q.pump(0, int(rate * 0.02) if rate else 65536)
+            q.run_link(0.02)
         last, still_since = picture(q), time.monotonic()
         deadline = time.monotonic() + 60
         while time.monotonic() - still_since < 1.5:
             check(time.monotonic() < deadline, "the screen never settled:\n" + q.screen.dump())
-            q.pump(TICK, int(rate * TICK) if rate else 65536)
-            if rate:
-                time.sleep(TICK)
+            q.pump(TICK)
             now = picture(q)
             if now != last:
                 last, still_since = now, time.monotonic()

@@ -41,6 +41,41 @@ TEST(TermDecoderStream, SequenceCutByTheDelayIsDropped) {
     EXPECT_EQ(KeysOf(in, "A"), Keys{0x1E41});
 }
 
+// An answer's Esc that comes far ahead of its rest, while an answer is owed:
+// no Esc key, the answer counted. A typed Esc waits until the next bytes or
+// the answer's due time, and is the Esc key then.
+TEST(TermDecoderStream, EscWaitsForTheRestOfAnAnswerOwed) {
+    const Keys kEscThenText = {0x011B, 0x1A5B, 0x0B30, 0x316E};  // Esc [ 0 n
+    struct Case {
+        const char* what;
+        std::string first, rest;  // the rest comes 200 ms after the first
+        uint64_t due;             // the answer owed until then; 0 none
+        Keys keys;
+        uint32_t answers;
+    } const cases[] = {
+        {"status answer split after its Esc", "\x1b", "[0n", 1500, {}, 1},
+        {"split after its introducer", "\x1b[", "0n", 1500, {}, 1},
+        {"device attributes split inside their number", "\x1b[?62;2", "2c", 1500, {}, 1},
+        // Without the wait: Esc, and the rest typed as text.
+        {"no answer owed: the Esc delay alone", "\x1b", "[0n", 0, kEscThenText, 0},
+        {"the answer's due time passed first", "\x1b", "[0n", 1100, kEscThenText, 0},
+        {"a typed Esc, then the answer", "\x1b", "\x1b[0n", 1500, {0x011B}, 1},
+        {"a typed Esc, then a key", "\x1b", "\x1b[B", 1500, {0x011B, 0x5000}, 0},
+    };
+    for (const Case& c : cases) {
+        TermInput in;
+        in.answerDue = c.due;
+        FeedInput(in, c.first.data(), c.first.size(), 1000);
+        const uint64_t deadline = InputDeadline(in, kTestEscDelay);
+        EXPECT_EQ(deadline, std::max<uint64_t>(1000 + kTestEscDelay, c.due)) << c.what;
+        for (uint64_t t = 1000; t < 1200; t += 5) ExpireInput(in, t, kTestEscDelay);
+        FeedInput(in, c.rest.data(), c.rest.size(), 1200);
+        ExpireInput(in, 2000, kTestEscDelay);
+        EXPECT_EQ(Keys(in.keys.begin(), in.keys.end()), c.keys) << c.what;
+        EXPECT_EQ(in.statusAnswers + (in.attributesAnswered ? 1u : 0u), c.answers) << c.what;
+    }
+}
+
 TEST(TermDecoderStream, PasteEndSplitByAPauseStillEndsThePaste) {
     // A pause far beyond the Esc delay, within the paste's own bound.
     const uint64_t pause = 1000 + kPasteIdleMs - 1;
