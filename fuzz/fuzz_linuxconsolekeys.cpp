@@ -31,7 +31,7 @@ constexpr uint8_t kShiftBits = 0x0F;  // BIOS Shift, Ctrl and Alt
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    ConsoleKeyboard kbd;
+    LinuxConsoleKeys kbd;
     TermInput in;
     uint64_t now = 1000;
     size_t pos = 0;
@@ -39,8 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const uint8_t c = data[pos++];
         const size_t want = (c >> 1) + 1u;
         const size_t n = want < size - pos ? want : size - pos;
-        ConsoleKeyOutput out;
-        FeedConsoleKeyboard(kbd, reinterpret_cast<const char*>(data + pos), n, out);
+        LinuxConsoleKeyOutput out;
+        FeedLinuxConsoleKeys(kbd, reinterpret_cast<const char*>(data + pos), n, out);
         pos += n;
         // One key at most for each byte: a press gives one, a release none.
         if (out.keys.size() > n) Fail("more keys than bytes");
@@ -52,7 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (kbd.longBytes < 0 || kbd.longBytes > kLongCodeBytes)
             Fail("a three-byte key code with too many bytes to come");
         if (kbd.held & ~kHeldBits) Fail("held keys outside the modifier bits");
-        if (c & 1 && (ConsoleShiftFlags(kbd) & ~kShiftBits)) Fail("shift flags outside their bits");
+        if (c & 1 && (LinuxConsoleShiftFlags(kbd) & ~kShiftBits))
+            Fail("shift flags outside their bits");
         FeedInput(in, out.answers.data(), out.answers.size(), now);
         ExpireInput(in, now += 30, 25);
         if (in.keys.size() > kMaxInputKeys || in.mouseQueue.size() > kMaxMouseSamples)

@@ -85,7 +85,7 @@ uint8_t HeldBit(uint8_t code) {
     }
 }
 
-uint8_t Modifiers(const ConsoleKeyboard& kbd) {
+uint8_t Modifiers(const LinuxConsoleKeys& kbd) {
     uint8_t mods = 0;
     if (kbd.held & kHeldShifts) mods |= kModShift;
     if (kbd.held & kHeldCtrls) mods |= kModCtrl;
@@ -101,7 +101,7 @@ int FunctionKey(uint8_t code) {
     return 0;
 }
 
-int PressCode(ConsoleKeyboard& kbd, uint8_t code) {
+int PressCode(LinuxConsoleKeys& kbd, uint8_t code) {
     const uint8_t mods = Modifiers(kbd);
     const auto unshifted = static_cast<uint8_t>(mods & ~kModShift);
     if (const int fn = FunctionKey(code); fn != 0)
@@ -128,7 +128,7 @@ int PressCode(ConsoleKeyboard& kbd, uint8_t code) {
     return AsciiKeyCode(static_cast<unsigned char>(ch), charMods);
 }
 
-void KeyEvent(ConsoleKeyboard& kbd, uint8_t code, bool release, ConsoleKeyOutput& out) {
+void KeyEvent(LinuxConsoleKeys& kbd, uint8_t code, bool release, LinuxConsoleKeyOutput& out) {
     if (const uint8_t bit = HeldBit(code); bit != 0) {
         kbd.held = release ? static_cast<uint8_t>(kbd.held & ~bit) : (kbd.held | bit);
         return;
@@ -156,7 +156,7 @@ void KeyEvent(ConsoleKeyboard& kbd, uint8_t code, bool release, ConsoleKeyOutput
 }
 
 // Adds a byte to the answer being collected; a complete one is handed on.
-void AnswerByte(ConsoleKeyboard& kbd, char b, ConsoleKeyOutput& out) {
+void AnswerByte(LinuxConsoleKeys& kbd, char b, LinuxConsoleKeyOutput& out) {
     kbd.answer += b;
     const size_t n = kbd.answer.size();
     // ESC [ M and three bytes: a mouse report in the X10 form.
@@ -173,8 +173,8 @@ void AnswerByte(ConsoleKeyboard& kbd, char b, ConsoleKeyOutput& out) {
 }
 }  // namespace
 
-void FeedConsoleKeyboard(ConsoleKeyboard& kbd, const char* bytes, size_t count,
-                         ConsoleKeyOutput& out) {
+void FeedLinuxConsoleKeys(LinuxConsoleKeys& kbd, const char* bytes, size_t count,
+                          LinuxConsoleKeyOutput& out) {
     for (size_t i = 0; i < count; ++i) {
         const char b = bytes[i];
         const auto u = static_cast<uint8_t>(b);
@@ -193,6 +193,6 @@ void FeedConsoleKeyboard(ConsoleKeyboard& kbd, const char* bytes, size_t count,
     }
 }
 
-uint8_t ConsoleShiftFlags(const ConsoleKeyboard& kbd) {
+uint8_t LinuxConsoleShiftFlags(const LinuxConsoleKeys& kbd) {
     return HeldShiftFlags(kbd.held);
 }

@@ -18,7 +18,7 @@
 #include "pc/keys/keymap.h"
 #include "pc/pc.h"
 
-struct ConsoleKeyboard {
+struct LinuxConsoleKeys {
     uint8_t held = 0;       // modifier keys down, one bit per key (kHeld* of pc/keys/keymap.h)
     bool capsLock = false;  // the lock states, from the kernel at the start, then
     bool numLock = false;   // toggled by their keys here
@@ -27,15 +27,15 @@ struct ConsoleKeyboard {
     bool dropping = false;  // it was too long and goes when it ends
 };
 
-struct ConsoleKeyOutput {
+struct LinuxConsoleKeyOutput {
     std::vector<KeyCode> keys;  // BIOS key codes of the presses, in order
     std::string answers;        // the console's answers, for the terminal decoder
     int switchTo = 0;           // Ctrl+Alt+Fn was pressed: virtual console n (1-12)
 };
 
 // Decodes bytes read from the console, appending to `out`.
-void FeedConsoleKeyboard(ConsoleKeyboard& kbd, const char* bytes, size_t count,
-                         ConsoleKeyOutput& out);
+void FeedLinuxConsoleKeys(LinuxConsoleKeys& kbd, const char* bytes, size_t count,
+                          LinuxConsoleKeyOutput& out);
 // The held modifiers in BIOS shift-flag bits (0x01 right Shift, 0x02 left
 // Shift, 0x04 Ctrl, 0x08 Alt).
-uint8_t ConsoleShiftFlags(const ConsoleKeyboard& kbd);
+uint8_t LinuxConsoleShiftFlags(const LinuxConsoleKeys& kbd);

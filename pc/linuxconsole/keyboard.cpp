@@ -131,7 +131,7 @@ std::vector<char*> GuardianEnvironment(std::string& work) {
 }
 }  // namespace
 
-bool TakeConsoleKeyboard(int fd, ConsoleLocks& locks) {
+bool TakeLinuxConsoleKeyboard(int fd, LinuxConsoleLocks& locks) {
     if (consoleFd >= 0) return true;
     int mode = 0;
     if (ioctl(fd, KDGKBMODE, &mode) != 0 || (mode != K_XLATE && mode != K_UNICODE)) return false;
@@ -163,20 +163,20 @@ bool TakeConsoleKeyboard(int fd, ConsoleLocks& locks) {
     return true;
 }
 
-void PauseConsoleKeyboard() {
+void PauseLinuxConsoleKeyboard() {
     if (consoleFd < 0) return;
     const int saved = errno;
     ioctl(consoleFd, KDSKBMODE, savedMode);
     errno = saved;
 }
 
-void ResumeConsoleKeyboard() {
+void ResumeLinuxConsoleKeyboard() {
     if (consoleFd >= 0) ioctl(consoleFd, KDSKBMODE, K_MEDIUMRAW);
 }
 
-void GiveBackConsoleKeyboard() {
+void GiveBackLinuxConsoleKeyboard() {
     if (consoleFd < 0) return;
-    PauseConsoleKeyboard();
+    PauseLinuxConsoleKeyboard();
     if (write(guardianPipe, &kReleased, 1) < 0) {
         // Without the byte the guardian gives the same mode back once more.
     }
@@ -185,6 +185,6 @@ void GiveBackConsoleKeyboard() {
     consoleFd = -1;
 }
 
-void SwitchConsole(int fd, int number) {
+void SwitchLinuxConsole(int fd, int number) {
     ioctl(fd, VT_ACTIVATE, number);
 }

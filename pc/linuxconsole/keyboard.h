@@ -5,7 +5,7 @@
 // guardian process when the program ends without a word (SIGKILL).
 #pragma once
 
-struct ConsoleLocks {
+struct LinuxConsoleLocks {
     bool capsLock = false, numLock = false;
 };
 
@@ -13,12 +13,12 @@ struct ConsoleLocks {
 // starts its guardian; `locks` gets the lock states the kernel had. False,
 // with nothing changed, where `fd` is no virtual console, its keyboard is not
 // in a translating mode, or the mode cannot be set.
-bool TakeConsoleKeyboard(int fd, ConsoleLocks& locks);
+bool TakeLinuxConsoleKeyboard(int fd, LinuxConsoleLocks& locks);
 // The mode it had, for a stop; async-signal-safe. Does nothing when not taken.
-void PauseConsoleKeyboard();
+void PauseLinuxConsoleKeyboard();
 // Medium-raw again after the stop.
-void ResumeConsoleKeyboard();
+void ResumeLinuxConsoleKeyboard();
 // The end: the mode it had, and the guardian let go.
-void GiveBackConsoleKeyboard();
+void GiveBackLinuxConsoleKeyboard();
 // Makes virtual console `number` (1-63) the one shown.
-void SwitchConsole(int fd, int number);
+void SwitchLinuxConsole(int fd, int number);

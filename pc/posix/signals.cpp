@@ -120,7 +120,7 @@ void GiveBackFromHandler() {
     }
     // The console's keyboard mode is this program's in any case: whoever
     // has the console next needs its keys translated again.
-    PauseConsoleKeyboard();
+    PauseLinuxConsoleKeyboard();
     sigprocmask(SIG_SETMASK, &old, nullptr);
     errno = saved;
 }

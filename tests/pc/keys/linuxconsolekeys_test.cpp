@@ -51,9 +51,9 @@ std::string With(char modifier, const std::string& keys) {
     return Down(modifier) + keys + Up(modifier);
 }
 
-ConsoleKeyOutput Feed(ConsoleKeyboard& kbd, const std::string& bytes) {
-    ConsoleKeyOutput out;
-    FeedConsoleKeyboard(kbd, bytes.data(), bytes.size(), out);
+LinuxConsoleKeyOutput Feed(LinuxConsoleKeys& kbd, const std::string& bytes) {
+    LinuxConsoleKeyOutput out;
+    FeedLinuxConsoleKeys(kbd, bytes.data(), bytes.size(), out);
     return out;
 }
 
@@ -64,7 +64,7 @@ struct KeyCase {
     bool numLock = false;
 };
 
-TEST(ConsoleKeys, KeyCodesToBiosKeys) {
+TEST(LinuxConsoleKeys, KeyCodesToBiosKeys) {
     const std::vector<KeyCase> cases = {
         {"a letter", Tap(kA), {0x1E61}},
         {"Shift held", With(kLeftShift, Tap(kA)), {0x1E41}},
@@ -95,17 +95,17 @@ TEST(ConsoleKeys, KeyCodesToBiosKeys) {
         {"Num Lock toggled here", Tap(kNumLock) + Tap(kKeypad8), {0x4800}, true},
     };
     for (const KeyCase& c : cases) {
-        ConsoleKeyboard kbd;
+        LinuxConsoleKeys kbd;
         kbd.numLock = c.numLock;
-        const ConsoleKeyOutput out = Feed(kbd, c.bytes);
+        const LinuxConsoleKeyOutput out = Feed(kbd, c.bytes);
         EXPECT_EQ(out.keys, c.keys) << c.what;
         EXPECT_EQ(out.answers, "") << c.what;
         EXPECT_EQ(out.switchTo, 0) << c.what;
-        EXPECT_EQ(ConsoleShiftFlags(kbd), 0) << c.what << ": nothing left held";
+        EXPECT_EQ(LinuxConsoleShiftFlags(kbd), 0) << c.what << ": nothing left held";
     }
 }
 
-TEST(ConsoleKeys, HeldModifiersAsShiftFlags) {
+TEST(LinuxConsoleKeys, HeldModifiersAsShiftFlags) {
     struct {
         char key;
         uint8_t flags;
@@ -115,20 +115,20 @@ TEST(ConsoleKeys, HeldModifiersAsShiftFlags) {
                        {kLeftAlt, 0x08},
                        {kRightAlt, 0x08}};
     for (const auto& c : cases) {
-        ConsoleKeyboard kbd;
+        LinuxConsoleKeys kbd;
         Feed(kbd, Down(c.key));
-        EXPECT_EQ(ConsoleShiftFlags(kbd), c.flags) << int{c.key};
+        EXPECT_EQ(LinuxConsoleShiftFlags(kbd), c.flags) << int{c.key};
         Feed(kbd, Down(kLeftShift) + Up(c.key));
-        EXPECT_EQ(ConsoleShiftFlags(kbd), c.key == kLeftShift ? 0 : 0x02) << int{c.key};
+        EXPECT_EQ(LinuxConsoleShiftFlags(kbd), c.key == kLeftShift ? 0 : 0x02) << int{c.key};
     }
 }
 
-TEST(ConsoleKeys, AnswersAmongKeyCodes) {
-    ConsoleKeyboard kbd;
+TEST(LinuxConsoleKeys, AnswersAmongKeyCodes) {
+    LinuxConsoleKeys kbd;
     // The device attributes, a key, and an X10 mouse report whose bytes
     // would be key codes (3 is '2', ',' is 'z' released, ':' Caps Lock).
     const std::string mouse = "\x1b[M#,:";
-    ConsoleKeyOutput out = Feed(kbd, "\x1b[?6c" + Tap(kA) + mouse + Tap(kRightBrace));
+    LinuxConsoleKeyOutput out = Feed(kbd, "\x1b[?6c" + Tap(kA) + mouse + Tap(kRightBrace));
     EXPECT_EQ(out.answers, "\x1b[?6c" + mouse);
     EXPECT_EQ(out.keys, (std::vector<KeyCode>{0x1E61, 0x1B5D}));
     EXPECT_FALSE(kbd.capsLock);
@@ -149,13 +149,13 @@ TEST(ConsoleKeys, AnswersAmongKeyCodes) {
     EXPECT_EQ(out.keys, (std::vector<KeyCode>{0x1E61}));
 }
 
-TEST(ConsoleKeys, CtrlAltFunctionKeySwitchesConsoles) {
-    ConsoleKeyboard kbd;
-    ConsoleKeyOutput out = Feed(kbd, Down(kLeftCtrl) + Down(kLeftAlt) + Down(kF2));
+TEST(LinuxConsoleKeys, CtrlAltFunctionKeySwitchesConsoles) {
+    LinuxConsoleKeys kbd;
+    LinuxConsoleKeyOutput out = Feed(kbd, Down(kLeftCtrl) + Down(kLeftAlt) + Down(kF2));
     EXPECT_EQ(out.switchTo, 2);
     EXPECT_TRUE(out.keys.empty());
     // The releases went to the other console: nothing stays held here.
-    EXPECT_EQ(ConsoleShiftFlags(kbd), 0);
+    EXPECT_EQ(LinuxConsoleShiftFlags(kbd), 0);
     out = Feed(kbd, Tap(kF2) + Down(kLeftCtrl) + Down(kRightAlt) + Tap(kF12));
     EXPECT_EQ(out.keys, (std::vector<KeyCode>{0x3C00}));
     EXPECT_EQ(out.switchTo, 12);

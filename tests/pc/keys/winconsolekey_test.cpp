@@ -11,7 +11,7 @@
 
 namespace {
 
-TEST(KeyRecord, KeysWithoutACharacterTakeTheirCodeFromTheVirtualKey) {
+TEST(WinConsoleKey, KeysWithoutACharacterTakeTheirCodeFromTheVirtualKey) {
     struct Case {
         const char* what;
         uint16_t vk, scan;
@@ -48,7 +48,7 @@ TEST(KeyRecord, KeysWithoutACharacterTakeTheirCodeFromTheVirtualKey) {
         EXPECT_EQ(RecordKeyCode(c.vk, c.scan, 0, c.state), c.code) << c.what;
 }
 
-TEST(KeyRecord, RightAltAloneStaysAltAndAltGrTypes) {
+TEST(WinConsoleKey, RightAltAloneStaysAltAndAltGrTypes) {
     // Windows gives AltGr as the right Alt with the left Ctrl; a layout without
     // AltGr (the US one) leaves the right Alt alone, with the key's character.
     struct Case {
@@ -77,7 +77,7 @@ TEST(KeyRecord, RightAltAloneStaysAltAndAltGrTypes) {
         EXPECT_EQ(RecordKeyCode(c.vk, c.scan, c.ch, c.state), c.code) << c.what;
 }
 
-TEST(KeyRecord, TheRecordsCharacterWinsOverTheVirtualKey) {
+TEST(WinConsoleKey, TheRecordsCharacterWinsOverTheVirtualKey) {
     // A French layout's A key is Q on the US one: the character decides.
     EXPECT_EQ(RecordKeyCode(0x41, 0x10, U'q', 0), 0x1071);
     EXPECT_EQ(RecordKeyCode(0x1B, 0x01, 0x1B, 0), kKeyEsc);
