@@ -96,7 +96,7 @@ std::vector<std::string> DecoderSeeds() {
 
 // Reads of the Linux console in medium-raw mode: key codes (0x80 set on a
 // release), the console's answers among them.
-std::vector<std::string> ConsoleKeySeeds() {
+std::vector<std::string> LinuxConsoleKeySeeds() {
     // Each read behind its control byte: (length - 1) << 1, the shift flags asked.
     auto read = [](const std::string& bytes) {
         return static_cast<char>(((bytes.size() - 1) << 1) | 1) + bytes;
@@ -122,7 +122,7 @@ std::vector<std::string> ConsoleKeySeeds() {
 }
 
 // Windows console records in fuzz_winconsolekeys' form.
-std::vector<std::string> KeyRecordSeeds() {
+std::vector<std::string> WinConsoleKeySeeds() {
     auto word = [](uint16_t v) {
         return std::string{static_cast<char>(v), static_cast<char>(v >> 8)};
     };
@@ -189,10 +189,10 @@ int main(int argc, char** argv) {
     for (const std::string& seed : DecoderSeeds())
         Write(dir / "decoder" / ("seed" + std::to_string(n++)), seed);
     n = 0;
-    for (const std::string& seed : ConsoleKeySeeds())
+    for (const std::string& seed : LinuxConsoleKeySeeds())
         Write(dir / "linuxconsolekeys" / ("seed" + std::to_string(n++)), seed);
     n = 0;
-    for (const std::string& seed : KeyRecordSeeds())
+    for (const std::string& seed : WinConsoleKeySeeds())
         Write(dir / "winconsolekeys" / ("seed" + std::to_string(n++)), seed);
     return 0;
 }
