@@ -557,7 +557,7 @@ uint8_t Terminal::CurrentShift() {
     // still held: a Shift+click acts as one also when the terminal told of
     // the modifier only in the click's report (it went down before the
     // window had the focus, or press and release came in one read).
-    return (held | PressModifiers(input_)) & 0x0F;
+    return (held | PressModifiers(input_)) & kBiosHeldKeys;
 }
 
 uint8_t Terminal::ShiftFlags() {

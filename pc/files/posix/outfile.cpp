@@ -141,13 +141,16 @@ bool CreateOutput(OutputFile& file, const char* target) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         file.temporary =
             TemporaryFileName(folder, static_cast<unsigned long>(getpid()), ++outputSerial);
+        // The name is kept before the file exists, so that a signal that
+        // ends the program right after the open still finds it.
+        KeepTemporaryName(file.temporary.c_str());
         const int fd = open(file.temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
             file.handle = fd;
             file.fault = WriteResult::Written;
-            KeepTemporaryName(file.temporary.c_str());
             return true;
         }
+        ForgetTemporaryName();
         if (errno != EEXIST) {
             file.fault = CreateFaultOf(errno);
             break;
