@@ -64,14 +64,3 @@ struct NameChoice {
 // COMDEF, ALIAS, COMDAT, import COMENT; EXTDEF, CEXTDEF; LNAMES, LLNAMES.
 // Other records add nothing. A body cut short gives the entries it holds whole.
 void ReadRecordNames(const omf::RecordView& record, ModuleNames& names, NameChoice choice);
-
-// Reads the records of one module's bytes, from its THEADR up to its MODEND
-// (0x8A or 0x8B) or the end of `bytes`, into `names` (cleared first); the
-// external names only with `externals`. A record cut short gives the entries
-// it holds whole.
-void ReadDefinitions(const unsigned char* bytes, std::size_t size, ModuleNames& names,
-                     bool externals = true);
-
-// Module m of the catalogue, read from the library; false when its bytes
-// cannot all be read. The names are good until the next read of the library.
-bool ReadModuleNames(uint16_t m, ModuleNames& names, bool externals);

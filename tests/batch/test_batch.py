@@ -69,11 +69,19 @@ def check_document(quorel, library, lines_listed):
             if got != want or got[:1] != b"\x80":
                 fail("--extract %r from %s: %d bytes, not the module's %d" % (
                     module["name"], library, len(got), len(want)))
+            # Every module by its offset, twins too, to standard output.
+            r = run(quorel, ["--extract", "@%d" % module["offset"], "--output", "-", library])
+            want = data[module["offset"]:module["offset"] + module["size"]]
+            if expect(r, 0, "--extract @%d from %s" % (module["offset"], library)) and \
+                    r.stdout != want:
+                fail("--extract @%d from %s: %d bytes, not the module's %d" % (
+                    module["offset"], library, len(r.stdout), len(want)))
         # Each public the document names is found in its module.
         for module in modules[:40]:
             for public in module["publics"][:3]:
                 r = run(quorel, ["--find", public["name"], library])
-                line = "%s\t%s\t%s" % (module["name"], public["name"], public["kind"])
+                line = "%s\t%s\t%s\t%d" % (module["name"], public["name"], public["kind"],
+                                         module["offset"])
                 if not expect(r, 0, "--find %r in %s" % (public["name"], library)):
                     continue
                 if line not in r.stdout.decode("utf-8").splitlines():
