@@ -115,16 +115,20 @@ void ReadComent(FieldReader body, ModuleNames& names) {
     body.Byte();  // comment type
     if (body.Byte() != kExtensionClass || body.Byte() != kImportDefinition) return;
     const bool byOrdinal = body.Byte() != 0;
-    Definition d{body.Name(), DefinitionKind::Import};
-    d.dll = body.Name();
-    d.byOrdinal = byOrdinal;
+    const std::string_view name = body.Name();
+    Import import;
+    import.dll = body.Name();
+    import.byOrdinal = byOrdinal;
     if (byOrdinal) {
-        d.ordinal = static_cast<uint16_t>(body.Word());
+        import.ordinal = static_cast<uint16_t>(body.Word());
     } else {
-        d.entryName = body.Name();
-        if (d.entryName.empty()) d.entryName = d.name;
+        import.entryName = body.Name();
+        if (import.entryName.empty()) import.entryName = name;
     }
-    if (!body.Failed()) names.definitions.push_back(d);
+    if (body.Failed()) return;
+    names.definitions.push_back(
+        {name, DefinitionKind::Import, static_cast<uint32_t>(names.imports.size())});
+    names.imports.push_back(import);
 }
 
 void ReadExternals(FieldReader body, ModuleNames& names) {

@@ -26,6 +26,7 @@ bool Matches(const std::string& pattern, std::string_view name) {
 }
 
 bool Holds(const std::string& pattern, std::string_view name) {
+    if (pattern.find('?') == std::string::npos) return name.find(pattern) != std::string_view::npos;
     for (std::size_t at = 0; at + pattern.size() <= name.size(); ++at)
         if (MatchesAt(pattern, name, at)) return true;
     return false;

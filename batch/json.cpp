@@ -71,10 +71,11 @@ char* PublicEntry(char* w, const Definition& d, bool first) {
 }
 
 // The rest of an import's entry: its DLL and its entry, a name or an ordinal.
-void ImportTail(const Definition& d) {
-    OutCommit(JsonString(Put(OutRoom(kEntryRoom), ", \"dll\": "), d.dll, JsonText::Cp866));
+void ImportTail(const Import& import) {
+    OutCommit(JsonString(Put(OutRoom(kEntryRoom), ", \"dll\": "), import.dll, JsonText::Cp866));
     char* w = Put(OutRoom(kEntryRoom), ", \"entry\": ");
-    w = d.byOrdinal ? Decimal(w, d.ordinal) : JsonString(w, d.entryName, JsonText::Cp866);
+    w = import.byOrdinal ? Decimal(w, import.ordinal)
+                         : JsonString(w, import.entryName, JsonText::Cp866);
     OutCommit(Put(w, "}"));
 }
 
@@ -88,7 +89,7 @@ void ModuleEntry(const WalkedModule& m, bool first) {
     for (std::size_t i = 0; i < names.definitions.size(); ++i) {
         const Definition& d = names.definitions[i];
         OutCommit(PublicEntry(OutRoom(kEntryRoom), d, i == 0));
-        if (d.kind == DefinitionKind::Import) ImportTail(d);
+        if (d.kind == DefinitionKind::Import) ImportTail(names.imports[d.import]);
     }
     OutCommit(Put(OutRoom(kEntryRoom), "], \"externals\": ["));
     bool firstExternal = true;
