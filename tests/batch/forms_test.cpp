@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/startup.h"
+#include "pc/codepage.h"
 #include "pc/conout.h"
 #include "pc/scripted.h"
 #include "tests/support/run.h"
@@ -323,6 +324,112 @@ TEST(BatchForms, ADamagedLibraryGivesWhatWasReadThenWhereItStoppedAndExitTwo) {
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_EQ(r.out.substr(r.out.size() - 6), "]}\n]}\n");
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 4);
+}
+
+// One UTF-8 character at `at`: a lead byte and its continuation bytes.
+bool DecodeUtf8At(const std::string& text, std::size_t& at, char32_t& cp) {
+    const auto b = static_cast<unsigned char>(text[at++]);
+    const int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : b >= 0x80 ? -1 : 0;
+    if (extra < 0 || at + extra > text.size()) return false;
+    cp = extra == 0 ? b : b & (0x3F >> extra);
+    for (int i = 0; i < extra; ++i) {
+        const auto c = static_cast<unsigned char>(text[at++]);
+        if ((c & 0xC0) != 0x80) return false;
+        cp = (cp << 6) | (c & 0x3F);
+    }
+    return true;
+}
+
+// A JSON string at `at` of `text` read back as its code points, strictly:
+// a raw control byte, an escape JSON lacks or broken UTF-8 is no string.
+bool ReadJsonString(const std::string& text, std::size_t& at, std::u32string& out) {
+    if (at >= text.size() || text[at++] != '"') return false;
+    out.clear();
+    while (at < text.size()) {
+        const auto b = static_cast<unsigned char>(text[at]);
+        if (b == '"') {
+            ++at;
+            return true;
+        }
+        if (b < 0x20) return false;
+        if (b == '\\') {
+            ++at;
+            if (at >= text.size()) return false;
+            const char e = text[at++];
+            static const std::string kSimple = "\"\\/bfnrt";
+            static const std::u32string kMeant = U"\"\\/\b\f\n\r\t";
+            if (const std::size_t k = kSimple.find(e); k != std::string::npos) {
+                out += kMeant[k];
+            } else if (e == 'u' && at + 4 <= text.size()) {
+                out += static_cast<char32_t>(std::stoul(text.substr(at, 4), nullptr, 16));
+                at += 4;
+            } else {
+                return false;
+            }
+            continue;
+        }
+        char32_t cp = 0;
+        if (!DecodeUtf8At(text, at, cp)) return false;
+        out += cp;
+    }
+    return false;
+}
+
+// The string after the first `key` of the document.
+std::u32string JsonValue(const std::string& doc, const std::string& key) {
+    std::size_t at = doc.find(key);
+    std::u32string value;
+    EXPECT_NE(at, std::string::npos) << key;
+    if (at == std::string::npos) return value;
+    at += key.size();
+    EXPECT_TRUE(ReadJsonString(doc, at, value)) << key << " in " << doc.substr(0, 300);
+    return value;
+}
+
+std::u32string Utf32(const std::string& utf8) {
+    std::u32string out;
+    char32_t cp = 0;
+    for (std::size_t at = 0; at < utf8.size();) out += DecodeUtf8At(utf8, at, cp) ? cp : U'?';
+    return out;
+}
+
+TEST(BatchJson, EveryByteOfANameAndAPathWithBackslashAndQuoteReadBackByAParser) {
+    // Every byte but 0 in a module name and in a public name; the decoding
+    // the document must give: a control byte as itself, the rest as CP866.
+    std::string all;
+    std::u32string decoded;
+    for (int b = 1; b <= 0xFF; ++b) {
+        all += static_cast<char>(b);
+        decoded += b < 0x20 || b == 0x7F ? static_cast<char32_t>(b) : kCp866ToUnicode[b];
+    }
+    const omf::Library lib = omf::BuildLibrary({{all, {all}, {all}}});
+#ifdef _WIN32
+    const std::string folder = TempDir("batch-json-bytes") + "\\back\\slash";  // no '"' on Windows
+#else
+    const std::string folder = TempDir("batch-json-bytes") + "/back\\slash \"quoted\"";
+#endif
+    std::filesystem::create_directories(HostName(folder));
+    const std::string path = folder + "/ALL.LIB";
+    WriteFileBytes(path, lib.bytes);
+    const BatchRun r = RunForm({"--json", path});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(JsonValue(r.out, "{\"path\": "), Utf32(path));
+    EXPECT_EQ(JsonValue(r.out, "{\"name\": "), decoded);                // the module
+    EXPECT_EQ(JsonValue(r.out, "\"publics\": [{\"name\": "), decoded);  // its public name
+    EXPECT_EQ(JsonValue(r.out, "\"externals\": ["), decoded);           // its external name
+}
+
+TEST(BatchForms, ANameHoldingANulByteIsWholeInEveryForm) {
+    const std::string module("A\0B", 3), name("_x\0y", 4);
+    const std::string path = WriteLibrary(omf::BuildLibrary({{module, {name}, {}}}).bytes);
+    // In the CP866 form a control byte shows as '?', the NUL as the others.
+    BatchRun r = RunForm({"--list", path});
+    EXPECT_EQ(r.out, "A?B\n \xC0\xC4 _x?y\n");
+    r = RunForm({"--find", "_x?y", path});
+    EXPECT_EQ(r.out, "A?B\t_x?y\tpublic\t16\n");
+    r = RunForm({"--json", path});
+    EXPECT_NE(r.out.find("{\"name\": \"A\\u0000B\""), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("[{\"name\": \"_x\\u0000y\""), std::string::npos) << r.out;
 }
 
 class BatchExtract : public testing::Test {
