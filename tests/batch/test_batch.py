@@ -172,6 +172,32 @@ def check_generated(quorel, mklib):
         check_document(quorel, big, None)
 
 
+def check_past_four_gigabytes(quorel, mklib):
+    """A library whose file runs on past 4 GiB (after its end record, where
+    the dictionary lies): --json gives the true length, not its low 32 bits.
+    The file is sparse; a filesystem that cannot hold one skips this."""
+    with tempfile.TemporaryDirectory() as tmp:
+        recipe = os.path.join(tmp, "r.txt")
+        with open(recipe, "wb") as f:
+            f.write(b"module A\npublic _a\n")
+        library = os.path.join(tmp, "huge.lib")
+        subprocess.run([mklib, recipe, library], check=True)
+        size = 5 * 2 ** 30 + 17
+        try:
+            os.truncate(library, size)
+        except OSError as error:
+            print("note: no sparse file of 5 GiB here (%s): the length check skipped" % error)
+            return
+        if os.stat(library).st_blocks * 512 > 2 ** 20:
+            print("note: the filesystem filled the 5 GiB file: the length check skipped")
+            return
+        r = run(quorel, ["--json", library])
+        if expect(r, 0, "--json of a file of 5 GiB"):
+            length = json.loads(r.stdout)["length"]
+            if length != size:
+                fail("--json of a file of 5 GiB: length %d, not %d" % (length, size))
+
+
 def main():
     if len(sys.argv) != 4:
         print(__doc__)
@@ -180,6 +206,7 @@ def main():
     check_sample(quorel, source)
     check_not_omf(quorel)
     check_generated(quorel, mklib)
+    check_past_four_gigabytes(quorel, mklib)
     shared = os.environ.get("QUOREL_SHARED_LIBS", "")
     real = sorted(glob.glob(os.path.join(shared, "*.lib"))) if shared else []
     if not real:
