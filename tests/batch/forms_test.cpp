@@ -396,13 +396,23 @@ std::u32string Utf32(const std::string& utf8) {
 TEST(BatchJson, EveryByteOfANameAndAPathWithBackslashAndQuoteReadBackByAParser) {
     // Every byte but 0 in a module name and in a public name; the decoding
     // the document must give: a control byte as itself, the rest as CP866.
+    // Each byte also in a short name of its own (12 bytes, which are
+    // written eight at a time), as external names.
     std::string all;
     std::u32string decoded;
+    std::vector<std::string> shortNames;
+    std::vector<std::u32string> shortDecoded;
     for (int b = 1; b <= 0xFF; ++b) {
+        const char32_t meant =
+            b < 0x20 || b == 0x7F ? static_cast<char32_t>(b) : kCp866ToUnicode[b];
         all += static_cast<char>(b);
-        decoded += b < 0x20 || b == 0x7F ? static_cast<char32_t>(b) : kCp866ToUnicode[b];
+        decoded += meant;
+        shortNames.push_back("_abcd" + std::string(1, static_cast<char>(b)) + "efghij");
+        shortDecoded.push_back(U"_abcd" + std::u32string(1, meant) + U"efghij");
     }
-    const omf::Library lib = omf::BuildLibrary({{all, {all}, {all}}});
+    std::vector<std::string> externals = {all};
+    externals.insert(externals.end(), shortNames.begin(), shortNames.end());
+    const omf::Library lib = omf::BuildLibrary({{all, {all}, externals}});
 #ifdef _WIN32
     const std::string folder = TempDir("batch-json-bytes") + "\\back\\slash";  // no '"' on Windows
 #else
@@ -417,6 +427,16 @@ TEST(BatchJson, EveryByteOfANameAndAPathWithBackslashAndQuoteReadBackByAParser) 
     EXPECT_EQ(JsonValue(r.out, "{\"name\": "), decoded);                // the module
     EXPECT_EQ(JsonValue(r.out, "\"publics\": [{\"name\": "), decoded);  // its public name
     EXPECT_EQ(JsonValue(r.out, "\"externals\": ["), decoded);           // its external name
+    const std::string externalsKey = "\"externals\": [";
+    std::size_t at = r.out.find(externalsKey) + externalsKey.size();
+    std::u32string value;
+    ASSERT_TRUE(ReadJsonString(r.out, at, value));
+    for (const std::u32string& want : shortDecoded) {
+        ASSERT_EQ(r.out.substr(at, 2), ", ");
+        at += 2;
+        ASSERT_TRUE(ReadJsonString(r.out, at, value));
+        EXPECT_EQ(value, want);
+    }
 }
 
 TEST(BatchForms, ANameHoldingANulByteIsWholeInEveryForm) {
