@@ -499,6 +499,41 @@ TEST_F(BatchExtract, AnExistingFileOnlyWithForce) {
     EXPECT_EQ(FilesIn(out), std::vector<std::string>{"x.obj"});  // no new file left beside it
 }
 
+TEST_F(BatchExtract, AnyModuleByItsOffsetToAFileOrStandardOutput) {
+    // The second twin, which no name reaches, in decimal and in hexadecimal.
+    const std::string second = std::to_string(lib.offsets[2]);
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%X", static_cast<unsigned>(lib.offsets[2]));
+    BatchRun r = RunForm({"--extract", "@" + second, "--output", out + "/s.obj", path});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(ReadFileBytes(out + "/s.obj"), Extent(2));
+    r = RunForm({"--extract", std::string("@") + hex, "--output", "-", path});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, Extent(2));
+    r = RunForm({"--extract", "TWIN", "--output", "-", path});
+    EXPECT_EQ(r.out, Extent(1));
+    struct Case {
+        std::string wanted;
+        int exitCode;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {"@" + std::to_string(lib.offsets[2] + 1), 1,
+         "quorel: no module at offset " + std::to_string(lib.offsets[2] + 1) + " in " + path +
+             "\n"},
+        {"@12x", 2, "quorel: not an offset (decimal, or hexadecimal after 0x): @12x\n"},
+        {"@-16", 2, "quorel: not an offset (decimal, or hexadecimal after 0x): @-16\n"},
+        {"@", 2, "quorel: not an offset (decimal, or hexadecimal after 0x): @\n"},
+    };
+    for (const Case& c : cases) {
+        r = RunForm({"--extract", c.wanted, "--output", "-", path});
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.wanted;
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out, "") << c.wanted;
+    }
+}
+
 TEST_F(BatchExtract, NeverTheLibraryNorAModuleNotInIt) {
     BatchRun r = RunForm({"--extract", "C:\\SRC\\PRINTF.C", "--output", path, "--force", path});
     EXPECT_EQ(r.exitCode, 2);
