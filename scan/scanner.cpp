@@ -11,6 +11,7 @@
 #include "scan/library.h"
 #include "scan/libreader.h"
 #include "scan/omf_records.h"
+#include "scan/omfrecord.h"
 
 uint8_t recType = 0;
 uint16_t recLength = 0;
@@ -18,7 +19,6 @@ uint32_t recPos = 0;
 uint32_t dictOffset = 0;
 char textBuf[200];
 uint8_t ignoreChosen = 0;
-uint8_t unattended = 0;
 
 namespace {
 uint32_t pageSize = 0;    // the library header's record size; 0 in a plain object file
@@ -32,7 +32,6 @@ void ResetScanner() {
     dictOffset = 0;
     std::memset(textBuf, 0, sizeof textBuf);
     ignoreChosen = 0;
-    unattended = 0;
     pageSize = 0;
     moduleOpen = false;
 }
@@ -42,10 +41,11 @@ constexpr unsigned kNameKept = 64;  // characters of a name that are kept
 
 // The 3-byte record header at the stream's position; false on a short read.
 bool ReadHeader() {
-    unsigned char header[3];
-    if (LibRead(header, 3) != 3) return false;
-    recType = header[0];
-    recLength = static_cast<uint16_t>(header[1] | (header[2] << 8));
+    unsigned char bytes[omf::kHeaderSize];
+    if (LibRead(bytes, sizeof bytes) != sizeof bytes) return false;
+    const omf::RecordHeader header = omf::DecodeHeader(bytes);
+    recType = header.type;
+    recLength = header.length;
     return true;
 }
 
@@ -143,11 +143,6 @@ uint16_t ReadName() {
 }
 
 void AskIgnore(const char* message) {
-    // A run for a script leaves nothing out: the message, then the end as with E.
-    if (unattended) {
-        ConPrintf("%s\n", message);
-        ProgramExit(1);
-    }
     for (;;) {
         ConPrintf("\n%s (I)gnore or (E)xit ?", message);
         std::fflush(stdout);
