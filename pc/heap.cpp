@@ -1,7 +1,41 @@
 // The far heap on the host: the C heap, with the backend's say over failures.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 
 #include "pc/machine.h"
+
+namespace {
+// The host's blocks that FarMallocKept carves: each begins with a link to
+// the one before it.
+struct KeptChunk {
+    KeptChunk* previous;
+};
+constexpr std::size_t kKeptChunkBytes = 64 * 1024;
+
+KeptChunk* keptChunks = nullptr;  // the newest chunk
+uintptr_t keptNext = 0;           // its first free byte
+uintptr_t keptEnd = 0;            // the byte after it
+
+uintptr_t AlignUp(uintptr_t at, uint32_t align) {
+    return (at + align - 1) & ~(uintptr_t{align} - 1);
+}
+
+// A new chunk for a block of `size` bytes that the newest one cannot hold.
+void* KeptFromNewChunk(uint32_t size, uint32_t align) {
+    const std::size_t bytes = std::max(kKeptChunkBytes, sizeof(KeptChunk) + align + size);
+    auto* chunk = static_cast<KeptChunk*>(std::malloc(bytes));
+    if (chunk == nullptr) return nullptr;
+    chunk->previous = keptChunks;
+    keptChunks = chunk;
+    keptEnd = reinterpret_cast<uintptr_t>(chunk) + bytes;
+    const uintptr_t at = AlignUp(reinterpret_cast<uintptr_t>(chunk + 1), align);
+    keptNext = at + size;
+    return reinterpret_cast<void*>(at);
+}
+
+}  // namespace
 
 void* FarMalloc(uint32_t size) {
     if (size == 0 || !CurrentMachine().AllocAllowed()) return nullptr;
@@ -14,4 +48,22 @@ void FarFree(void* block) {
 
 uint32_t FarCoreLeft() {
     return ServiceMachine().HeapFree();
+}
+
+void* FarMallocKept(uint32_t size, uint32_t align) {
+    if (size == 0 || !CurrentMachine().AllocAllowed()) return nullptr;
+    // Before the first chunk keptEnd is 0, so nothing fits.
+    const uintptr_t at = AlignUp(keptNext, align);
+    if (at + size > keptEnd) return KeptFromNewChunk(size, align);
+    keptNext = at + size;
+    return reinterpret_cast<void*>(at);
+}
+
+void FarFreeKept() {
+    while (keptChunks != nullptr) {
+        KeptChunk* previous = keptChunks->previous;
+        std::free(keptChunks);
+        keptChunks = previous;
+    }
+    keptNext = keptEnd = 0;
 }

@@ -52,6 +52,15 @@ DosTime DosGetTime();
 void* FarMalloc(uint32_t size);
 void FarFree(void* block);
 uint32_t FarCoreLeft();
+// A block of the far heap that lives until the program ends: blocks follow
+// one another, `align` apart at most, in large blocks of the host's heap, with
+// no header each, so that many small ones cost no more than their bytes. It
+// fails as FarMalloc does (the backend has its say over each); FarFree must
+// not be given one.
+void* FarMallocKept(uint32_t size, uint32_t align);
+// Frees every block FarMallocKept has given, for a program that scans many
+// libraries in turn (the benchmarks, the fuzzer).
+void FarFreeKept();
 
 // Ends the program with an exit code; standard output is flushed first.
 [[noreturn]] void ProgramExit(int code);

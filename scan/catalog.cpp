@@ -3,6 +3,7 @@
 // 32-bit forms) into one OBJ record of the table obj.
 #include "scan/catalog.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -58,10 +59,14 @@ void SkipBytes(long count) {
 }
 
 // textBuf in a heap block of its exact length; nullptr when none is left.
-char* CopyText() {
-    const std::size_t size = std::strlen(textBuf) + 1;
-    char* copy = static_cast<char*>(FarMalloc(static_cast<uint32_t>(size)));
-    if (copy != nullptr) std::memcpy(copy, textBuf, size);
+// The catalogue's blocks live as long as the program, so they are kept
+// blocks, which cost a name no more than its bytes.
+// `length` is the text's length, as ReadName left it.
+char* CopyText(std::size_t length) {
+    char* copy = static_cast<char*>(FarMallocKept(static_cast<uint32_t>(length + 1), 1));
+    if (copy == nullptr) return nullptr;
+    std::memcpy(copy, textBuf, length);
+    copy[length] = 0;
     return copy;
 }
 
@@ -85,7 +90,8 @@ void ModuleLine(const OBJ& o) {
 void ReadEntries(long unread, long offsetBytes, const char** names, uint16_t& count,
                  const char* kind, const char* noMemory) {
     while (unread > 2) {
-        unread -= ReadName();
+        const uint16_t took = ReadName();
+        unread -= took;
         if (offsetBytes != 0) {
             SkipBytes(offsetBytes);
             unread -= offsetBytes;
@@ -97,7 +103,8 @@ void ReadEntries(long unread, long offsetBytes, const char** names, uint16_t& co
             ConPrintf("OBJ contain more than %u %s's\n", unsigned{kNameLimit}, kind);
             ProgramExit(1);
         }
-        const char* copy = CopyText();
+        // The name was read whole: its kept characters are in textBuf.
+        const char* copy = CopyText(std::min<std::size_t>(took - 1u, kNameKept));
         if (copy == nullptr) {
             ConText(noMemory);
             ProgramExit(1);
@@ -114,7 +121,8 @@ const char** CloseList(const char** names, uint16_t& count, const char* placehol
         names[0] = placeholder;
         count = 1;
     }
-    const char** list = static_cast<const char**>(FarMalloc(count * uint32_t{sizeof(char*)}));
+    const char** list = static_cast<const char**>(
+        FarMallocKept(count * uint32_t{sizeof(char*)}, alignof(const char*)));
     if (list == nullptr) return nullptr;
     for (uint16_t i = 0; i < count; ++i) {
         list[i] = names[i];
@@ -130,14 +138,14 @@ void NewObj() {
         LeaveOut("Too more .obj in this library.");
         return;
     }
-    OBJ* o = static_cast<OBJ*>(FarMalloc(sizeof(OBJ)));
+    OBJ* o = static_cast<OBJ*>(FarMallocKept(sizeof(OBJ), alignof(OBJ)));
     if (o == nullptr) {
         LeaveOut("No memory for next .obj.");
         return;
     }
     ReadName();
     *o = OBJ{recPos, nullptr, 0, nullptr, 0, 0, nullptr, 0};
-    o->name = CopyText();
+    o->name = CopyText(std::strlen(textBuf));
     // No room for the name's copy either: the module cannot be kept, as
     // when its record could not be had.
     if (o->name == nullptr) {

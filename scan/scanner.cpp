@@ -31,12 +31,11 @@ void ResetScanner() {
 }
 
 namespace {
-constexpr unsigned kNameKept = 64;  // characters of a name that are kept
 
 // The 3-byte record header at the stream's position; false on a short read.
 bool ReadHeader() {
-    unsigned char header[3];
-    if (LibRead(header, 3) != 3) return false;
+    const unsigned char* header = LibView(3);
+    if (header == nullptr) return false;
     recType = header[0];
     recLength = static_cast<uint16_t>(header[1] | (header[2] << 8));
     return true;
@@ -115,6 +114,19 @@ uint16_t ReadName() {
         return 1;
     }
     const unsigned kept = static_cast<unsigned>(length) < kNameKept ? length : kNameKept;
+    // The whole name where the block holds it: one copy, and the position
+    // already past the characters not kept. Where the block holds 64 bytes
+    // from the name on, all 64 go at once, a copy of fixed size; those past
+    // the name's end lie behind its zero.
+    const bool blockHoldsAll = LibHolds(kNameKept);
+    if (const unsigned char* name = LibView(static_cast<unsigned>(length))) {
+        if (blockHoldsAll)
+            std::memcpy(textBuf, name, kNameKept);
+        else
+            std::memcpy(textBuf, name, kept);
+        textBuf[kept] = 0;
+        return static_cast<uint16_t>(1 + length);
+    }
     // A name that the end of the file cuts short keeps what could be read.
     const std::size_t got = LibRead(textBuf, kept);
     textBuf[got] = 0;
