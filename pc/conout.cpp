@@ -52,13 +52,16 @@ void PutGlyph(unsigned char b) {
 }
 
 void PutCp866(const char* text, bool keepLayout) {
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != 0; ++p) {
-        const unsigned char b = *p;
-        const bool layout = b == '\n' || b == '\t' || b == '\r';
-        if ((b >= 0x20 && b < 0x7F) || (keepLayout && layout))
-            pending += static_cast<char>(b);
-        else
-            PutGlyph(b);
+    const auto kept = [keepLayout](unsigned char b) {
+        return (b >= 0x20 && b < 0x7F) || (keepLayout && (b == '\n' || b == '\t' || b == '\r'));
+    };
+    // Each run of bytes that stay as they are goes in whole (the trace of the
+    // records is thousands of lines).
+    for (const char* p = text; *p != 0;) {
+        const char* run = p;
+        while (*p != 0 && kept(static_cast<unsigned char>(*p))) ++p;
+        pending.append(run, static_cast<std::size_t>(p - run));
+        if (*p != 0) PutGlyph(static_cast<unsigned char>(*p++));
     }
 }
 

@@ -47,6 +47,29 @@ void ReadDictOffset() {
     dictOffset = bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (uint32_t{bytes[3]} << 24);
 }
 
+// `digits` upper-case hexadecimal digits of `value` at `out`; returns their end.
+char* PutHex(char* out, uint32_t value, int digits) {
+    for (int i = digits - 1; i >= 0; --i) {
+        out[i] = "0123456789ABCDEF"[value & 15];
+        value >>= 4;
+    }
+    return out + digits;
+}
+
+// The record's trace line, "%08lX %02X %04X\n" with its offset, type and
+// length, formatted here: a library has thousands of records.
+void TraceRecord() {
+    char line[18];
+    char* end = PutHex(line, recPos, 8);
+    *end++ = ' ';
+    end = PutHex(end, recType, 2);
+    *end++ = ' ';
+    end = PutHex(end, recLength, 4);
+    *end++ = '\n';
+    *end = 0;
+    ConText(line);
+}
+
 // The records after which the fill up to the next multiple of 16 may follow:
 // a module's end, in either form, and the library header.
 bool FillMayFollow(uint8_t type) {
@@ -88,9 +111,7 @@ void ScanLibrary() {
             recPos = (recPos + 16) & ~uint32_t{15};  // fill: on to the next multiple of 16
         } else {
             for (;;) {
-                if (debugTrace)
-                    ConPrintf("%08lX %02X %04X\n", static_cast<unsigned long>(recPos),
-                              static_cast<unsigned>(recType), static_cast<unsigned>(recLength));
+                if (debugTrace) TraceRecord();
                 DispatchRecord(recType);
                 if (recType == omf::kLibEnd) return;
                 recPos = recPos + 3 + recLength;

@@ -13,6 +13,9 @@
 
 namespace {
 constexpr std::size_t kOutBufferBytes = 1 << 16;
+// Given to setvbuf: without a buffer of its own the C library takes the
+// size from the file (4 KiB for a file on disk) and drops the one asked for.
+char outBuffer[kOutBufferBytes];
 
 // The codeset part of a locale name ("en_US.UTF-8@euro" gives "UTF-8").
 bool NameSaysUtf8(const char* name) {
@@ -34,11 +37,12 @@ const char* CtypeLocaleName() {
 }  // namespace
 
 void ConsoleInit() {
-    // Standard output in whole buffers, also on a terminal, where it would go
-    // a line at a time: the trace of the records (/d) is thousands of lines.
-    // It is flushed wherever the terminal changes hands: before the viewer
-    // takes it, before a question reads standard input, and at the end.
-    std::setvbuf(stdout, nullptr, _IOFBF, kOutBufferBytes);
+    // Standard output in whole 64 KiB buffers: on a terminal it would go a
+    // line at a time, to a file 4 KiB at a time, and the trace of the records
+    // (/d) is thousands of lines. It is flushed wherever the terminal changes
+    // hands: before the viewer takes it, before a question reads standard
+    // input, and at the end.
+    std::setvbuf(stdout, outBuffer, _IOFBF, sizeof outBuffer);
     if (std::setlocale(LC_CTYPE, "") == nullptr) {
         // Not installed here; the terminal was set up for the name all the same.
         ConsoleSetUtf8(NameSaysUtf8(CtypeLocaleName()));
