@@ -36,7 +36,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests",
                                 "term"))
-from harness import Screen, without_status  # noqa: E402
+from harness import STATUS_COLUMN, Screen, without_status  # noqa: E402
 
 FRAME_BEGIN = b"\x1b[?2026h"
 FRAME_END = b"\x1b[?2026l"
@@ -62,6 +62,7 @@ LARGEST_LINES = 12287
 NO_HIT_TEXT = b"zqzqzq"  # no name of it holds a Q
 WINDOW_ROWS = 21  # rows 2 to 22 show lines
 CURSOR_TO = re.compile(rb"\x1b\[(\d+);\d+H")  # a frame's moves, rows counted from 1
+STATUS = re.compile(r"[ \d]{3} Kb [ \d]\d:\d\d:\d\d")  # free memory and clock, row 0
 
 
 def draws_list(frame):
@@ -244,34 +245,69 @@ def time_plain_read(readfile, library, env):
 
 
 def time_first_frame(quorel, library, options, env, argv=None):
-    """Seconds from the fork to the last byte of the first frame, and every
-    byte the terminal was sent up to it."""
+    """Seconds from the fork to the last byte of the frame that makes the
+    first screen whole, row 0's free memory and clock included (the first
+    frame, unless the status comes in a later one), and every byte the
+    terminal was sent up to it."""
     s = Session(quorel, library, options, env, argv)
+    screen = Screen(80, 25)
     try:
-        frame, t = s.next_frame(timeout=30)
-        if frame is None:
-            raise RuntimeError(f"no first frame from {argv or library}")
-        end = s.received.find(FRAME_END) + len(FRAME_END)
-        return t - s.start, s.received[:end]
+        seen = 0
+        while True:
+            frame, t = s.next_frame(timeout=30)
+            if frame is None:
+                raise RuntimeError(f"no whole first screen from {argv or library}")
+            end = s.received.find(FRAME_END, seen) + len(FRAME_END)
+            screen.feed(s.received[seen:end])
+            seen = end
+            if STATUS.fullmatch(screen.text(0)[STATUS_COLUMN:]):
+                return t - s.start, s.received[:end]
     finally:
         s.quit()
 
 
-def floor_ratio(args, env, options, bytes_file):
-    """The viewer's start to its first frame against the floor's, which
-    reads the library and writes the same bytes, recorded once from the
+def floor_ratio(args, env, options, bytes_file, library=LARGEST):
+    """The viewer's start to its whole first screen against the floor's,
+    which reads the library and writes the same bytes, recorded once from the
     viewer; the two alternate so that both see the same machine. Returns
     the medians of each and of the ratio pair by pair, and the bytes."""
-    _, sent = time_first_frame(args.quorel, LARGEST, options, env)
+    _, sent = time_first_frame(args.quorel, library, options, env)
     with open(bytes_file, "wb") as f:
         f.write(sent)
-    floor = [args.floor, LARGEST, bytes_file]
+    floor = [args.floor, library, bytes_file]
     starts, floors = [], []
     for _ in range(args.starts):
         floors.append(time_first_frame(None, None, None, env, floor)[0])
-        starts.append(time_first_frame(args.quorel, LARGEST, options, env)[0])
+        starts.append(time_first_frame(args.quorel, library, options, env)[0])
     ratio = statistics.median(q / c for q, c in zip(starts, floors))
     return statistics.median(starts), statistics.median(floors), ratio, len(sent)
+
+
+def time_to_file(argv, env, path):
+    """Seconds from the start to the end of a process with no terminal, its
+    standard output a fresh file."""
+    with open(path, "wb") as out:
+        t0 = time.perf_counter()
+        subprocess.run(argv, stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.DEVNULL,
+                       env=env)
+        return time.perf_counter() - t0
+
+
+def trace_file_ratio(args, env, library, options):
+    """The trace of the records written to a file (standard output
+    redirected, no terminal: the program ends after the scan) against the
+    floor writing the same bytes to a file, alternating, pair by pair.
+    Returns the medians of each and of the ratio, and the bytes."""
+    viewer = [args.quorel, library, options]
+    time_to_file(viewer, env, "trace.bytes")
+    floor = [args.floor, library, "trace.bytes"]
+    traces, floors = [], []
+    for _ in range(args.starts):
+        floors.append(time_to_file(floor, env, "floor.out"))
+        traces.append(time_to_file(viewer, env, "trace.out"))
+    ratio = statistics.median(q / c for q, c in zip(traces, floors))
+    return (statistics.median(traces), statistics.median(floors), ratio,
+            os.path.getsize("trace.bytes"))
 
 
 def measure_start(args, env, v):

@@ -4,15 +4,19 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "pc/hostmemory.h"
 #include "pc/machine.h"
 
 namespace {
-// The host's blocks that FarMallocKept carves: each begins with a link to
-// the one before it.
+// The host's blocks that FarMallocKept carves: each begins with this.
 struct KeptChunk {
     KeptChunk* previous;
+    std::size_t bytes;  // the whole chunk's
+    bool large;         // from HostLargeBlock, not the C heap
 };
-constexpr std::size_t kKeptChunkBytes = 64 * 1024;
+// The first chunk is small, for a small library's names; those after it are
+// large blocks, whose fresh memory costs far less to touch.
+constexpr std::size_t kFirstChunkBytes = 64 * 1024;
 
 KeptChunk* keptChunks = nullptr;  // the newest chunk
 uintptr_t keptNext = 0;           // its first free byte
@@ -24,17 +28,20 @@ uintptr_t AlignUp(uintptr_t at, uint32_t align) {
 
 // A new chunk for a block of `size` bytes that the newest one cannot hold.
 void* KeptFromNewChunk(uint32_t size, uint32_t align) {
-    const std::size_t bytes = std::max(kKeptChunkBytes, sizeof(KeptChunk) + align + size);
-    auto* chunk = static_cast<KeptChunk*>(std::malloc(bytes));
+    const std::size_t least = sizeof(KeptChunk) + align + size;
+    const bool large = keptChunks != nullptr || least > kFirstChunkBytes;
+    const std::size_t bytes =
+        large ? (least + kLargeBlockBytes - 1) / kLargeBlockBytes * kLargeBlockBytes
+              : kFirstChunkBytes;
+    auto* chunk = static_cast<KeptChunk*>(large ? HostLargeBlock(bytes) : std::malloc(bytes));
     if (chunk == nullptr) return nullptr;
-    chunk->previous = keptChunks;
+    *chunk = KeptChunk{keptChunks, bytes, large};
     keptChunks = chunk;
     keptEnd = reinterpret_cast<uintptr_t>(chunk) + bytes;
     const uintptr_t at = AlignUp(reinterpret_cast<uintptr_t>(chunk + 1), align);
     keptNext = at + size;
     return reinterpret_cast<void*>(at);
 }
-
 }  // namespace
 
 void* FarMalloc(uint32_t size) {
@@ -61,9 +68,12 @@ void* FarMallocKept(uint32_t size, uint32_t align) {
 
 void FarFreeKept() {
     while (keptChunks != nullptr) {
-        KeptChunk* previous = keptChunks->previous;
-        std::free(keptChunks);
-        keptChunks = previous;
+        KeptChunk* chunk = keptChunks;
+        keptChunks = chunk->previous;
+        if (chunk->large)
+            HostFreeLargeBlock(chunk, chunk->bytes);
+        else
+            std::free(chunk);
     }
     keptNext = keptEnd = 0;
 }

@@ -58,14 +58,13 @@ void SkipBytes(long count) {
     LibSeek(LibTell() + count);
 }
 
-// textBuf in a heap block of its exact length; nullptr when none is left.
-// The catalogue's blocks live as long as the program, so they are kept
-// blocks, which cost a name no more than its bytes.
-// `length` is the text's length, as ReadName left it.
-char* CopyText(std::size_t length) {
+// `length` bytes and a zero in a heap block of their exact length; nullptr
+// when none is left. The catalogue's blocks live as long as the program, so
+// they are kept blocks, which cost a name no more than its bytes.
+char* CopyName(const void* bytes, std::size_t length) {
     char* copy = static_cast<char*>(FarMallocKept(static_cast<uint32_t>(length + 1), 1));
     if (copy == nullptr) return nullptr;
-    std::memcpy(copy, textBuf, length);
+    std::memcpy(copy, bytes, length);
     copy[length] = 0;
     return copy;
 }
@@ -82,13 +81,67 @@ void ModuleLine(const OBJ& o) {
     ConText("'\n");
 }
 
+// One more name for `names` at `count`: the 1025th ends the program, and so
+// does a copy that cannot be had.
+void StoreName(const void* bytes, std::size_t length, const char** names, uint16_t& count,
+               const char* kind, const char* noMemory) {
+    if (count == kNameLimit) {
+        ConPrintf("OBJ contain more than %u %s's\n", unsigned{kNameLimit}, kind);
+        ProgramExit(1);
+    }
+    const char* copy = CopyName(bytes, length);
+    if (copy == nullptr) {
+        ConText(noMemory);
+        ProgramExit(1);
+    }
+    names[count++] = copy;
+}
+
+// The entries of ReadEntries where the block holds the `unread` bytes left
+// of the record, from `body` on: each field read in place, with no call for
+// it. Returns the bytes taken; it stops before an entry that would run past
+// them (a damaged record), which the field reads then take on from. The last
+// name is left in textBuf, as ReadName leaves it.
+long ReadHeldEntries(const unsigned char* body, long unread, long offsetBytes, const char** names,
+                     uint16_t& count, const char* kind, const char* noMemory) {
+    long taken = 0;
+    const unsigned char* lastName = nullptr;
+    std::size_t lastKept = 0;
+    while (unread - taken > 2) {
+        const unsigned char* entry = body + taken;
+        const long left = unread - taken;
+        const unsigned length = entry[0];
+        long size = 1 + length + offsetBytes + 1;  // name, offset, one byte of the type index
+        if (size > left) break;
+        if ((entry[size - 1] & 0x80) != 0 && ++size > left) break;  // an index of two bytes
+        const std::size_t kept = std::min<std::size_t>(length, kNameKept);
+        StoreName(entry + 1, kept, names, count, kind, noMemory);
+        lastName = entry + 1;
+        lastKept = kept;
+        taken += size;
+    }
+    if (lastName != nullptr) {
+        std::memcpy(textBuf, lastName, lastKept);
+        textBuf[lastKept] = 0;
+    }
+    return taken;
+}
+
 // The entries of a PUBDEF or EXTDEF up to the stop rule: each a name,
 // `offsetBytes` bytes (a public's offset; none for an external) and a type
-// index. Each name is copied into `names` at `count`; the 1025th name ends
-// the program, and so does a copy that cannot be had. `unread` counts the
+// index. Each name is copied into `names` at `count`. `unread` counts the
 // record's bytes still to read.
 void ReadEntries(long unread, long offsetBytes, const char** names, uint16_t& count,
                  const char* kind, const char* noMemory) {
+    if (unread > 2) {
+        const long start = LibTell();
+        if (const unsigned char* body = LibView(static_cast<std::size_t>(unread))) {
+            const long taken =
+                ReadHeldEntries(body, unread, offsetBytes, names, count, kind, noMemory);
+            unread -= taken;
+            LibSeek(start + taken);
+        }
+    }
     while (unread > 2) {
         const uint16_t took = ReadName();
         unread -= took;
@@ -99,17 +152,9 @@ void ReadEntries(long unread, long offsetBytes, const char** names, uint16_t& co
         unread -= ReadIndex();  // type
         // An entry that the end of the file cuts short is no name.
         if (LibEof()) return;
-        if (count == kNameLimit) {
-            ConPrintf("OBJ contain more than %u %s's\n", unsigned{kNameLimit}, kind);
-            ProgramExit(1);
-        }
         // The name was read whole: its kept characters are in textBuf.
-        const char* copy = CopyText(std::min<std::size_t>(took - 1u, kNameKept));
-        if (copy == nullptr) {
-            ConText(noMemory);
-            ProgramExit(1);
-        }
-        names[count++] = copy;
+        StoreName(textBuf, std::min<std::size_t>(took - 1u, kNameKept), names, count, kind,
+                  noMemory);
     }
 }
 
@@ -145,7 +190,7 @@ void NewObj() {
     }
     ReadName();
     *o = OBJ{recPos, nullptr, 0, nullptr, 0, 0, nullptr, 0};
-    o->name = CopyText(std::strlen(textBuf));
+    o->name = CopyName(textBuf, std::strlen(textBuf));
     // No room for the name's copy either: the module cannot be kept, as
     // when its record could not be had.
     if (o->name == nullptr) {
