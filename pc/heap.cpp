@@ -26,8 +26,9 @@ uintptr_t AlignUp(uintptr_t at, uint32_t align) {
     return (at + align - 1) & ~(uintptr_t{align} - 1);
 }
 
-// A new chunk for a block of `size` bytes that the newest one cannot hold.
-void* KeptFromNewChunk(uint32_t size, uint32_t align) {
+// A new chunk for a block of `size` bytes that the newest one cannot hold;
+// out of line, so that FarMallocKept's common path stays a few instructions.
+__attribute__((noinline)) void* KeptFromNewChunk(uint32_t size, uint32_t align) {
     const std::size_t least = sizeof(KeptChunk) + align + size;
     const bool large = keptChunks != nullptr || least > kFirstChunkBytes;
     const std::size_t bytes =

@@ -58,13 +58,31 @@ void SkipBytes(long count) {
     LibSeek(LibTell() + count);
 }
 
+// Copies the `length` bytes of a name (at most 64) in moves of 16, 8, 4, 2
+// or 1 bytes, the last overlapping those before it: a few instructions where
+// the compiler's own copy of a length it cannot see loops 8 bytes at a time.
+void CopyShort(char* to, const char* from, std::size_t length) {
+    if (length >= 16) {
+        for (std::size_t at = 0; at + 16 < length; at += 16) std::memcpy(to + at, from + at, 16);
+        std::memcpy(to + length - 16, from + length - 16, 16);
+    } else if (length >= 8) {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + length - 8, from + length - 8, 8);
+    } else if (length >= 4) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + length - 4, from + length - 4, 4);
+    } else {
+        for (std::size_t i = 0; i < length; ++i) to[i] = from[i];
+    }
+}
+
 // `length` bytes and a zero in a heap block of their exact length; nullptr
 // when none is left. The catalogue's blocks live as long as the program, so
 // they are kept blocks, which cost a name no more than its bytes.
 char* CopyName(const void* bytes, std::size_t length) {
     char* copy = static_cast<char*>(FarMallocKept(static_cast<uint32_t>(length + 1), 1));
     if (copy == nullptr) return nullptr;
-    std::memcpy(copy, bytes, length);
+    CopyShort(copy, static_cast<const char*>(bytes), length);
     copy[length] = 0;
     return copy;
 }
@@ -169,10 +187,12 @@ const char** CloseList(const char** names, uint16_t& count, const char* placehol
     const char** list = static_cast<const char**>(
         FarMallocKept(count * uint32_t{sizeof(char*)}, alignof(const char*)));
     if (list == nullptr) return nullptr;
-    for (uint16_t i = 0; i < count; ++i) {
-        list[i] = names[i];
-        if (++total == 0) ConText(overflow);
-    }
+    std::memcpy(list, names, count * sizeof(char*));
+    // The total wraps at most once here: a module holds at most 1024 names of
+    // each kind.
+    const uint32_t sum = uint32_t{total} + count;
+    total = static_cast<uint16_t>(sum);
+    if (sum > UINT16_MAX) ConText(overflow);
     return list;
 }
 }  // namespace
