@@ -1,12 +1,17 @@
 #include "pc/conout.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "pc/codepage.h"
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 bool utf8Out = false;
@@ -51,17 +56,48 @@ void PutGlyph(unsigned char b) {
     }
 }
 
+// What each byte is to PutCp866: 1 printable ASCII, 2 a layout byte (tab,
+// line feed, carriage return), 0 anything else, the zero at the end included.
+constexpr std::array<uint8_t, 256> kKeptBytes = [] {
+    std::array<uint8_t, 256> kinds{};
+    for (int b = 0x20; b < 0x7F; ++b) kinds[b] = 1;
+    kinds['\n'] = kinds['\t'] = kinds['\r'] = 2;
+    return kinds;
+}();
+
+// The length of the run of bytes at p (of `length`) that PutCp866 keeps as
+// they are. With SSE2 sixteen bytes are looked at a time, the last fewer
+// than sixteen one at a time.
+std::size_t KeptRun(const char* p, std::size_t length, bool keepLayout) {
+    std::size_t i = 0;
+    const uint8_t kept = keepLayout ? 3 : 1;
+#ifdef __SSE2__
+    for (; i + 16 <= length; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        // Moved by 0x60, the bytes 0x20 to 0x7E are the signed bytes below -33.
+        __m128i ok = _mm_cmplt_epi8(_mm_add_epi8(v, _mm_set1_epi8(0x60)), _mm_set1_epi8(-33));
+        if (keepLayout)
+            ok = _mm_or_si128(ok,
+                              _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')),
+                                           _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\t')),
+                                                        _mm_cmpeq_epi8(v, _mm_set1_epi8('\r')))));
+        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(ok));
+        if (mask != 0xFFFF) return i + static_cast<std::size_t>(__builtin_ctz(~mask));
+    }
+#endif
+    while (i < length && (kKeptBytes[static_cast<unsigned char>(p[i])] & kept) != 0) ++i;
+    return i;
+}
+
 void PutCp866(const char* text, bool keepLayout) {
-    const auto kept = [keepLayout](unsigned char b) {
-        return (b >= 0x20 && b < 0x7F) || (keepLayout && (b == '\n' || b == '\t' || b == '\r'));
-    };
     // Each run of bytes that stay as they are goes in whole (the trace of the
     // records is thousands of lines).
-    for (const char* p = text; *p != 0;) {
-        const char* run = p;
-        while (*p != 0 && kept(static_cast<unsigned char>(*p))) ++p;
-        pending.append(run, static_cast<std::size_t>(p - run));
-        if (*p != 0) PutGlyph(static_cast<unsigned char>(*p++));
+    const std::size_t length = std::strlen(text);
+    for (std::size_t at = 0; at < length;) {
+        const std::size_t run = KeptRun(text + at, length - at, keepLayout);
+        pending.append(text + at, run);
+        at += run;
+        if (at < length) PutGlyph(static_cast<unsigned char>(text[at++]));
     }
 }
 

@@ -2,6 +2,7 @@
 // the zero fill between modules, and hands each record to the catalogue.
 #include "scan/scanner.h"
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 
@@ -47,27 +48,69 @@ void ReadDictOffset() {
     dictOffset = bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (uint32_t{bytes[3]} << 24);
 }
 
-// `digits` upper-case hexadecimal digits of `value` at `out`; returns their end.
-char* PutHex(char* out, uint32_t value, int digits) {
-    for (int i = digits - 1; i >= 0; --i) {
-        out[i] = "0123456789ABCDEF"[value & 15];
-        value >>= 4;
+// The two upper-case hexadecimal digits of each byte value.
+constexpr std::array<std::array<char, 2>, 256> kHexPairs = [] {
+    std::array<std::array<char, 2>, 256> pairs{};
+    for (int b = 0; b < 256; ++b)
+        pairs[b] = {"0123456789ABCDEF"[b >> 4], "0123456789ABCDEF"[b & 15]};
+    return pairs;
+}();
+
+// The `bytes` low bytes of `value` as hexadecimal digits at `out`, the
+// highest first; returns their end.
+char* PutHex(char* out, uint32_t value, int bytes) {
+    for (int i = bytes - 1; i >= 0; --i) {
+        std::memcpy(out + 2 * i, kHexPairs[value & 0xFF].data(), 2);
+        value >>= 8;
     }
-    return out + digits;
+    return out + 2 * bytes;
+}
+
+// The trace lines not yet handed to the console. They go out in batches:
+// before each record whose handler may print (so that its own line comes
+// before what it prints, and before a question or the program's end), when
+// the batch is full, and at the scan's end.
+constexpr std::size_t kTraceLineBytes = 17;  // "%08lX %02X %04X\n"
+char traceBatch[4096];
+std::size_t traceFill = 0;
+
+void FlushTrace() {
+    if (traceFill == 0) return;
+    traceBatch[traceFill] = 0;
+    ConText(traceBatch);
+    traceFill = 0;
 }
 
 // The record's trace line, "%08lX %02X %04X\n" with its offset, type and
 // length, formatted here: a library has thousands of records.
 void TraceRecord() {
-    char line[18];
-    char* end = PutHex(line, recPos, 8);
+    if (traceFill + kTraceLineBytes >= sizeof traceBatch) FlushTrace();
+    char* end = PutHex(traceBatch + traceFill, recPos, 4);
     *end++ = ' ';
-    end = PutHex(end, recType, 2);
+    end = PutHex(end, recType, 1);
     *end++ = ' ';
-    end = PutHex(end, recLength, 4);
+    end = PutHex(end, recLength, 2);
     *end++ = '\n';
-    *end = 0;
-    ConText(line);
+    traceFill = static_cast<std::size_t>(end - traceBatch);
+}
+
+// The records that DispatchRecord passes over or reads without a word: the
+// trace lines before them need not go out yet. Any other record's handler
+// may print.
+bool SilentRecord(uint8_t type) {
+    switch (type) {
+        case omf::kLheadr:
+        case omf::kComent:
+        case omf::kLnames:
+        case omf::kSegdef:
+        case omf::kGrpdef:
+        case omf::kFixupp:
+        case omf::kLedata:
+        case omf::kLibHeader:
+            return true;
+        default:
+            return false;
+    }
 }
 
 // The records after which the fill up to the next multiple of 16 may follow:
@@ -101,7 +144,9 @@ void DispatchRecord(uint8_t type) {
     }
 }
 
-void ScanLibrary() {
+namespace {
+// The scan loop; the trace lines it leaves in the batch go out after it.
+void ScanRecords() {
     LibAttach();
     recPos = static_cast<uint32_t>(LibTell());
     while (recPos < libLength) {
@@ -111,7 +156,10 @@ void ScanLibrary() {
             recPos = (recPos + 16) & ~uint32_t{15};  // fill: on to the next multiple of 16
         } else {
             for (;;) {
-                if (debugTrace) TraceRecord();
+                if (debugTrace) {
+                    TraceRecord();
+                    if (!SilentRecord(recType)) FlushTrace();
+                }
                 DispatchRecord(recType);
                 if (recType == omf::kLibEnd) return;
                 recPos = recPos + 3 + recLength;
@@ -126,6 +174,12 @@ void ScanLibrary() {
             }
         }
     }
+}
+}  // namespace
+
+void ScanLibrary() {
+    ScanRecords();
+    FlushTrace();
 }
 
 uint16_t ReadName() {
