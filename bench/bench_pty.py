@@ -5,7 +5,7 @@ notices.
 
   bench_pty.py --quorel build/quorel --mklib build/bench/bench_mklib
                [--readfile build/bench/bench_readfile] [--floor build/bench/bench_floor]
-               [--core build/bench/bench_core]
+               [--core build/bench/bench_core] [--shared-libs ../shared/libs]
                [--idle SECONDS] [--starts N] [--keys N] [--runs N] [--no-slow]
 
 With --core, the in-process benchmark program runs first and prints its
@@ -20,6 +20,7 @@ its figure and "ok" or "MISSED"; the exit status is 1 when any is missed, and th
 """
 import argparse
 import fcntl
+import glob
 import os
 import pty
 import re
@@ -310,23 +311,46 @@ def trace_file_ratio(args, env, library, options):
             os.path.getsize("trace.bytes"))
 
 
+def largest_real_library(folder):
+    """The largest .lib of the folder of real libraries, or None."""
+    libs = glob.glob(os.path.join(folder, "*.lib")) if folder else []
+    return max(libs, key=os.path.getsize) if libs else None
+
+
 def measure_start(args, env, v):
-    """Start to the last byte of the first frame against the C floor, and,
-    with the trace of the records (/d) on the terminal, against the floor
-    writing the trace and the frame; the C++ plain-read process beside them
-    shows the share of loading the C++ runtime."""
+    """Start to the last byte of the whole first screen against the C floor,
+    on the bench's largest library and on the largest real one; with the
+    trace of the records (/d) on the terminal, against the floor writing the
+    trace and the frame; and the trace written to a file, against the floor
+    writing it. The C++ plain-read process beside them shows the share of
+    loading the C++ runtime."""
     reads = [time_plain_read(args.readfile, LARGEST, env) for _ in range(args.starts)]
     q, c, ratio, size = floor_ratio(args, env, "/e", "first-frame.bytes")
-    v.figure("start to first frame, largest.lib /e",
+    v.figure("start to the whole first screen, largest.lib /e",
              f"{q * 1e3:.2f} ms; C floor {c * 1e3:.2f} ms ({size} bytes); "
              f"C++ open+read+close process {statistics.median(reads) * 1e3:.2f} ms "
              f"(medians of {args.starts})")
-    v.check("start to first frame / C floor, pair by pair", ratio, 1.2, "ratio")
+    v.check("start to the whole first screen / C floor, pair by pair", ratio, 1.15, "ratio")
+    real = largest_real_library(args.shared_libs)
+    if real is None:
+        print(f"no real libraries in {args.shared_libs!r}: that start is not measured")
+    else:
+        q, c, ratio, size = floor_ratio(args, env, "/e", "real-frame.bytes", real)
+        name = os.path.basename(real)
+        v.figure(f"start to the whole first screen, {name} /e (the largest real library)",
+                 f"{q * 1e3:.2f} ms; C floor {c * 1e3:.2f} ms ({size} bytes) "
+                 f"(medians of {args.starts})")
+        v.check(f"the same on {name} / C floor, pair by pair", ratio, 1.15, "ratio")
     q, c, ratio, size = floor_ratio(args, env, "/ed", "traced.bytes")
     v.figure("start to first frame, largest.lib /ed (trace)",
              f"{q * 1e3:.2f} ms; C floor {c * 1e3:.2f} ms ({size} bytes) "
              f"(medians of {args.starts})")
     v.check("trace and first frame / C floor writing them", ratio, 2.0, "ratio")
+    q, c, ratio, size = trace_file_ratio(args, env, LARGEST, "/d")
+    v.figure("the trace to a file, largest.lib /d (no terminal)",
+             f"{q * 1e3:.2f} ms; C floor {c * 1e3:.2f} ms ({size} bytes) "
+             f"(medians of {args.starts})")
+    v.check("the trace to a file / C floor writing it, pair by pair", ratio, 1.5, "ratio")
 
 
 def key_kind(s, keys, count):
@@ -568,6 +592,8 @@ def main():
     ap.add_argument("--readfile", help="the plain-read program (default: next to mklib)")
     ap.add_argument("--floor", help="the C floor program (default: next to mklib)")
     ap.add_argument("--core", help="run this in-process benchmark program first")
+    ap.add_argument("--shared-libs", default="",
+                    help="the folder of real libraries: the start on the largest is measured")
     ap.add_argument("--idle", type=float, default=10.0, help="seconds of the idle CPU measure")
     ap.add_argument("--starts", type=int, default=21, help="process starts per measure")
     ap.add_argument("--keys", type=int, default=40, help="keys of each kind")
