@@ -21,8 +21,9 @@ bool atLineStart = true;
 bool pathsInCp866 = false;
 ConsoleSink sink = nullptr;
 
-// The text of one call, written in one piece.
+// The text of one call, written in one piece, after the held text before it.
 std::string pending;
+constexpr std::size_t kHeldBytes = 4096;  // held text written once this much is held
 
 // The text of one call goes out: to the sink where one takes standard
 // output, otherwise to the stream, each line begun by the prefix.
@@ -139,6 +140,7 @@ void ConsoleSetUtf8(bool utf8) {
 }
 
 void ConsoleToStream(FILE* stream, const char* prefix) {
+    ConFlushHeld();
     std::fflush(conStream);
     conStream = stream;
     linePrefix = prefix;
@@ -179,12 +181,22 @@ void ConsoleSetPathsInCp866(bool cp866) {
 }
 
 void ConsoleSetSink(ConsoleSink utf8Sink) {
+    ConFlushHeld();
     sink = utf8Sink;
 }
 
 void ConText(const char* text) {
     PutCp866(text, true);
     Emit();
+}
+
+void ConHeld(const char* text, std::size_t length) {
+    pending.append(text, length);
+    if (pending.size() >= kHeldBytes) Emit();
+}
+
+void ConFlushHeld() {
+    if (!pending.empty()) Emit();
 }
 
 void ConPrintf(const char* format, ...) {

@@ -6,7 +6,6 @@
 
 namespace omf {
 inline constexpr uint8_t kTheadr = 0x80;     // module header
-inline constexpr uint8_t kLheadr = 0x82;     // library module header
 inline constexpr uint8_t kComent = 0x88;     // comment
 inline constexpr uint8_t kModend = 0x8A;     // module end, 16-bit form
 inline constexpr uint8_t kModend32 = 0x8B;   // module end, 32-bit form
@@ -15,8 +14,6 @@ inline constexpr uint8_t kPubdef = 0x90;     // public names, 16-bit form
 inline constexpr uint8_t kPubdef32 = 0x91;   // public names, 32-bit form
 inline constexpr uint8_t kLnames = 0x96;     // list of names
 inline constexpr uint8_t kSegdef = 0x98;     // segment definition
-inline constexpr uint8_t kGrpdef = 0x9A;     // group definition
-inline constexpr uint8_t kFixupp = 0x9C;     // fixups, 16-bit form
 inline constexpr uint8_t kLedata = 0xA0;     // data
 inline constexpr uint8_t kComdef = 0xB0;     // communal names
 inline constexpr uint8_t kComdat = 0xC2;     // initialized communal data, 16-bit form

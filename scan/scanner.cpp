@@ -66,51 +66,18 @@ char* PutHex(char* out, uint32_t value, int bytes) {
     return out + 2 * bytes;
 }
 
-// The trace lines not yet handed to the console. They go out in batches:
-// before each record whose handler may print (so that its own line comes
-// before what it prints, and before a question or the program's end), when
-// the batch is full, and at the scan's end.
-constexpr std::size_t kTraceLineBytes = 17;  // "%08lX %02X %04X\n"
-char traceBatch[4096];
-std::size_t traceFill = 0;
-
-void FlushTrace() {
-    if (traceFill == 0) return;
-    traceBatch[traceFill] = 0;
-    ConText(traceBatch);
-    traceFill = 0;
-}
-
 // The record's trace line, "%08lX %02X %04X\n" with its offset, type and
-// length, formatted here: a library has thousands of records.
+// length, formatted here and held back by the console until it writes
+// something else: a library has thousands of records.
 void TraceRecord() {
-    if (traceFill + kTraceLineBytes >= sizeof traceBatch) FlushTrace();
-    char* end = PutHex(traceBatch + traceFill, recPos, 4);
+    char line[17];
+    char* end = PutHex(line, recPos, 4);
     *end++ = ' ';
     end = PutHex(end, recType, 1);
     *end++ = ' ';
     end = PutHex(end, recLength, 2);
     *end++ = '\n';
-    traceFill = static_cast<std::size_t>(end - traceBatch);
-}
-
-// The records that DispatchRecord passes over or reads without a word: the
-// trace lines before them need not go out yet. Any other record's handler
-// may print.
-bool SilentRecord(uint8_t type) {
-    switch (type) {
-        case omf::kLheadr:
-        case omf::kComent:
-        case omf::kLnames:
-        case omf::kSegdef:
-        case omf::kGrpdef:
-        case omf::kFixupp:
-        case omf::kLedata:
-        case omf::kLibHeader:
-            return true;
-        default:
-            return false;
-    }
+    ConHeld(line, static_cast<std::size_t>(end - line));
 }
 
 // The records after which the fill up to the next multiple of 16 may follow:
@@ -145,7 +112,7 @@ void DispatchRecord(uint8_t type) {
 }
 
 namespace {
-// The scan loop; the trace lines it leaves in the batch go out after it.
+// The scan loop; the trace lines it leaves held go out after it.
 void ScanRecords() {
     LibAttach();
     recPos = static_cast<uint32_t>(LibTell());
@@ -156,10 +123,7 @@ void ScanRecords() {
             recPos = (recPos + 16) & ~uint32_t{15};  // fill: on to the next multiple of 16
         } else {
             for (;;) {
-                if (debugTrace) {
-                    TraceRecord();
-                    if (!SilentRecord(recType)) FlushTrace();
-                }
+                if (debugTrace) TraceRecord();
                 DispatchRecord(recType);
                 if (recType == omf::kLibEnd) return;
                 recPos = recPos + 3 + recLength;
@@ -179,7 +143,7 @@ void ScanRecords() {
 
 void ScanLibrary() {
     ScanRecords();
-    FlushTrace();
+    ConFlushHeld();
 }
 
 uint16_t ReadName() {
