@@ -19,31 +19,15 @@ struct KeptChunk {
 constexpr std::size_t kFirstChunkBytes = 64 * 1024;
 
 KeptChunk* keptChunks = nullptr;  // the newest chunk
-uintptr_t keptNext = 0;           // its first free byte
-uintptr_t keptEnd = 0;            // the byte after it
 
 uintptr_t AlignUp(uintptr_t at, uint32_t align) {
     return (at + align - 1) & ~(uintptr_t{align} - 1);
 }
 
-// A new chunk for a block of `size` bytes that the newest one cannot hold;
-// out of line, so that FarMallocKept's common path stays a few instructions.
-__attribute__((noinline)) void* KeptFromNewChunk(uint32_t size, uint32_t align) {
-    const std::size_t least = sizeof(KeptChunk) + align + size;
-    const bool large = keptChunks != nullptr || least > kFirstChunkBytes;
-    const std::size_t bytes =
-        large ? (least + kLargeBlockBytes - 1) / kLargeBlockBytes * kLargeBlockBytes
-              : kFirstChunkBytes;
-    auto* chunk = static_cast<KeptChunk*>(large ? HostLargeBlock(bytes) : std::malloc(bytes));
-    if (chunk == nullptr) return nullptr;
-    *chunk = KeptChunk{keptChunks, bytes, large};
-    keptChunks = chunk;
-    keptEnd = reinterpret_cast<uintptr_t>(chunk) + bytes;
-    const uintptr_t at = AlignUp(reinterpret_cast<uintptr_t>(chunk + 1), align);
-    keptNext = at + size;
-    return reinterpret_cast<void*>(at);
-}
 }  // namespace
+
+uintptr_t farKeptNext = 0;
+uintptr_t farKeptEnd = 0;
 
 void* FarMalloc(uint32_t size) {
     if (size == 0 || !CurrentMachine().AllocAllowed()) return nullptr;
@@ -58,12 +42,24 @@ uint32_t FarCoreLeft() {
     return ServiceMachine().HeapFree();
 }
 
-void* FarMallocKept(uint32_t size, uint32_t align) {
-    if (size == 0 || !CurrentMachine().AllocAllowed()) return nullptr;
-    // Before the first chunk keptEnd is 0, so nothing fits.
-    const uintptr_t at = AlignUp(keptNext, align);
-    if (at + size > keptEnd) return KeptFromNewChunk(size, align);
-    keptNext = at + size;
+bool FarAllocAllowed() {
+    return CurrentMachine().AllocAllowed();
+}
+
+// A new chunk for a block of `size` bytes that the newest one cannot hold.
+void* FarMallocKeptInNewBlock(uint32_t size, uint32_t align) {
+    const std::size_t least = sizeof(KeptChunk) + align + size;
+    const bool large = keptChunks != nullptr || least > kFirstChunkBytes;
+    const std::size_t bytes =
+        large ? (least + kLargeBlockBytes - 1) / kLargeBlockBytes * kLargeBlockBytes
+              : kFirstChunkBytes;
+    auto* chunk = static_cast<KeptChunk*>(large ? HostLargeBlock(bytes) : std::malloc(bytes));
+    if (chunk == nullptr) return nullptr;
+    *chunk = KeptChunk{keptChunks, bytes, large};
+    keptChunks = chunk;
+    farKeptEnd = reinterpret_cast<uintptr_t>(chunk) + bytes;
+    const uintptr_t at = AlignUp(reinterpret_cast<uintptr_t>(chunk + 1), align);
+    farKeptNext = at + size;
     return reinterpret_cast<void*>(at);
 }
 
@@ -76,5 +72,5 @@ void FarFreeKept() {
         else
             std::free(chunk);
     }
-    keptNext = keptEnd = 0;
+    farKeptNext = farKeptEnd = 0;
 }

@@ -61,7 +61,8 @@ void SkipBytes(long count) {
 // Copies the `length` bytes of a name (at most 64) in moves of 16, 8, 4, 2
 // or 1 bytes, the last overlapping those before it: a few instructions where
 // the compiler's own copy of a length it cannot see loops 8 bytes at a time.
-void CopyShort(char* to, const char* from, std::size_t length) {
+__attribute__((always_inline)) inline void CopyShort(char* to, const char* from,
+                                                     std::size_t length) {
     if (length >= 16) {
         for (std::size_t at = 0; at + 16 < length; at += 16) std::memcpy(to + at, from + at, 16);
         std::memcpy(to + length - 16, from + length - 16, 16);
@@ -79,7 +80,7 @@ void CopyShort(char* to, const char* from, std::size_t length) {
 // `length` bytes and a zero in a heap block of their exact length; nullptr
 // when none is left. The catalogue's blocks live as long as the program, so
 // they are kept blocks, which cost a name no more than its bytes.
-char* CopyName(const void* bytes, std::size_t length) {
+__attribute__((always_inline)) inline char* CopyName(const void* bytes, std::size_t length) {
     char* copy = static_cast<char*>(FarMallocKept(static_cast<uint32_t>(length + 1), 1));
     if (copy == nullptr) return nullptr;
     CopyShort(copy, static_cast<const char*>(bytes), length);
@@ -101,8 +102,9 @@ void ModuleLine(const OBJ& o) {
 
 // One more name for `names` at `count`: the 1025th ends the program, and so
 // does a copy that cannot be had.
-void StoreName(const void* bytes, std::size_t length, const char** names, uint16_t& count,
-               const char* kind, const char* noMemory) {
+__attribute__((always_inline)) inline void StoreName(const void* bytes, std::size_t length,
+                                                     const char** names, uint16_t& count,
+                                                     const char* kind, const char* noMemory) {
     if (count == kNameLimit) {
         ConPrintf("OBJ contain more than %u %s's\n", unsigned{kNameLimit}, kind);
         ProgramExit(1);
