@@ -43,9 +43,16 @@ void ConsoleInit() {
     // hands: before the viewer takes it, before a question reads standard
     // input, and at the end.
     std::setvbuf(stdout, outBuffer, _IOFBF, sizeof outBuffer);
+    // A name that says UTF-8 means UTF-8, installed or not, so the C library
+    // need not load the locale's files for it (nothing else here depends on
+    // the C library's locale): they cost each start a dozen system calls.
+    if (NameSaysUtf8(CtypeLocaleName())) {
+        ConsoleSetUtf8(true);
+        return;
+    }
     if (std::setlocale(LC_CTYPE, "") == nullptr) {
-        // Not installed here; the terminal was set up for the name all the same.
-        ConsoleSetUtf8(NameSaysUtf8(CtypeLocaleName()));
+        // Not installed here, and the name says no UTF-8.
+        ConsoleSetUtf8(false);
         return;
     }
     const char* codeset = nl_langinfo(CODESET);
