@@ -32,7 +32,6 @@ void ResetScanner() {
 }
 
 namespace {
-
 // The 3-byte record header at the stream's position; false on a short read.
 bool ReadHeader() {
     const unsigned char* header = LibView(3);
