@@ -19,7 +19,6 @@
 //   the rest    the library
 // A fatal path ends with ProgramEnded, which ends the run cleanly.
 #include <fcntl.h>
-#include <sanitizer/allocator_interface.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -44,30 +43,6 @@
 #include "viewer/viewer.h"
 
 namespace {
-
-// The catalogue's heap blocks are never freed by the program, which lives for
-// one library. A fuzzer reads millions: every block that FarMalloc hands out
-// is recorded through the allocator's hook and freed after the run.
-// The flag is per thread: libFuzzer's own threads allocate too, and their
-// blocks are not ours.
-std::vector<void*> heapBlocks;
-thread_local bool nextIsFarBlock = false;
-
-void OnMalloc(const volatile void* block, size_t) {
-    if (!nextIsFarBlock) return;
-    nextIsFarBlock = false;
-    if (heapBlocks.size() < heapBlocks.capacity()) heapBlocks.push_back(const_cast<void*>(block));
-}
-void OnFree(const volatile void*) {}
-
-// The scripted PC, with FarMalloc's allocations marked for the hook.
-struct FuzzMachine : ScriptedMachine {
-    bool AllocAllowed() override {
-        const bool allowed = ScriptedMachine::AllocAllowed();
-        nextIsFarBlock = allowed;
-        return allowed;
-    }
-};
 
 std::string scratchDir;
 std::string libraryPath;  // argument 1 as typed: no '.', so the report is <path>.rep
@@ -247,7 +222,7 @@ void Run(const uint8_t* data, size_t size) {
     const uint8_t* lib = data + head.pos;
     const size_t libSize = size - head.pos;
 
-    FuzzMachine machine;
+    ScriptedMachine machine;
     SetMachine(&machine);
     ResetProgramState();
     machine.failAllocAt = (options >> 4) * 4u;
@@ -316,19 +291,19 @@ void Run(const uint8_t* data, size_t size) {
 
     stdin = savedStdin;
     std::fclose(answers);
+    // The program never frees the catalogue, which lives for one library; a
+    // fuzzer reads millions.
+    FarFree(obj);
+    FarFreeKept();
     ResetProgramState();  // closes libFile
     libPath = libraryPath.c_str();
     RunBatchForms(lib, libSize);
-    for (void* block : heapBlocks) std::free(block);
-    heapBlocks.clear();
     std::remove(reportPath.c_str());
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    heapBlocks.reserve(1 << 20);
-    __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree);
     // The scratch directory for the report; its path holds no '.', since the
     // report's name is the library path cut before its first '.'.
     char shm[] = "/dev/shm/quorel-fuzz-XXXXXX";

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+inline constexpr unsigned kNameKept = 64;  // characters of a name that are kept
+
 extern uint8_t recType;       // type of the record being handled
 extern uint16_t recLength;    // its length field
 extern uint32_t recPos;       // file offset of its type byte
