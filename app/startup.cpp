@@ -16,6 +16,7 @@
 #include "scan/catalog.h"
 #include "scan/library.h"
 #include "scan/omf_records.h"
+#include "scan/omfrecord.h"
 #include "scan/scanner.h"
 #include "viewer/viewer.h"
 
@@ -35,10 +36,11 @@ constexpr char kBatchUsage[] =
     "\n\t--list     every module's line and its public names, as a report\n"
     "\t--externs  with --list: external names in place of public names\n"
     "\t--sizes    with --list: each module line with its size\n"
-    "\t--find     the modules that define NAME (? any one character):\n"
-    "\t           module, symbol and public, communal, alias or comdat\n"
+    "\t--find     the modules that define NAME (? any one character): module,\n"
+    "\t           symbol, kind (public, communal, alias, comdat, import), offset\n"
     "\t--json     the modules with their offsets, sizes and names as JSON\n"
-    "\t--extract  the module copied out as F4 does it (--force replaces a file)\n"
+    "\t--extract  the module, by its name or as @OFFSET, copied out as F4 does it\n"
+    "\t           (--output - to standard output; --force replaces a file)\n"
     "\nExamples: which module defines _printf; that module copied out; the JSON read:\n"
     "\t$ quorel --find _printf clib.lib\n"
     "\t$ quorel --extract PRINTF.C --output printf.obj clib.lib\n"
@@ -121,9 +123,11 @@ void OpenLibrary(const char* path) {
 }
 
 void RefuseNonOmf(const char* path) {
-    const int first = std::fgetc(libFile);
+    unsigned char bytes[omf::kHeaderSize];
+    const std::size_t got = std::fread(bytes, 1, sizeof bytes, libFile);
     std::fseek(libFile, 0, SEEK_SET);
-    if (first != EOF && omf::BeginsOmf(static_cast<uint8_t>(first))) return;
+    const omf::RecordView first = omf::RecordAt(bytes, got, 0);
+    if (first.fault != omf::RecordFault::HeaderCut && omf::BeginsOmf(first.header.type)) return;
     ConText("quorel: ");
     ConPath(path);
     ConText(": not an OMF library or object file\n");

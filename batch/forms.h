@@ -1,15 +1,18 @@
-// The four batch forms, each run on the catalogue that RunBatch has built;
-// each returns its exit code.
+// The four batch forms, each run on the walk that RunBatch has begun; each
+// returns its exit code, and walks the library to its end or its damage.
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "batch/batch.h"
+#include "batch/walk.h"
 
-int ListLibrary(const BatchRequest& request);
-int FindName(const BatchRequest& request);
-int WriteJson(const BatchRequest& request, uint32_t pageSize);
-int ExtractModule(const BatchRequest& request);
+int ListLibrary(const BatchRequest& request, ModuleWalker& walker);
+int FindName(const BatchRequest& request, ModuleWalker& walker);
+int WriteJson(const BatchRequest& request, ModuleWalker& walker, uint64_t length);
+int ExtractModule(const BatchRequest& request, ModuleWalker& walker);
 
 // One message line on standard error: "quorel: " (the stream's prefix), the
 // path as typed, ": " and the text.

@@ -59,19 +59,7 @@ bool ReadWhole(const std::string& path, std::vector<unsigned char>& bytes) {
 // that repeated scans do not pile up memory.
 void FreeCatalogue() {
     if (obj == nullptr) return;
-    for (uint16_t m = 0; m < objCount; ++m) {
-        OBJ* o = obj[m];
-        for (uint16_t i = 0; i < o->pubCount; ++i)
-            if (std::strcmp(o->pubList[i], "No PUBLIC names") != 0)
-                FarFree(const_cast<char*>(o->pubList[i]));
-        for (uint16_t i = 0; i < o->extCount && o->extList != nullptr; ++i)
-            if (std::strcmp(o->extList[i], "No EXTERN names") != 0)
-                FarFree(const_cast<char*>(o->extList[i]));
-        FarFree(o->pubList);
-        FarFree(o->extList);
-        FarFree(const_cast<char*>(o->name));
-        FarFree(o);
-    }
+    FarFreeKept();
     FarFree(obj);
     obj = nullptr;
     objCount = 0;

@@ -1,43 +1,42 @@
 /* The floor of the start-up benchmark: a C program that does only what the
-   viewer must do before its first frame is on the terminal. It reads the
-   library whole into memory, then writes on standard output the bytes the
-   viewer wrote up to the end of its first frame (recorded from it, in the
-   second file), in one go, and ends.
+   viewer must do before its first frame is on the terminal, and nothing
+   more. It reads the library through with read(2) in 64 KiB blocks into one
+   buffer, then writes on standard output the bytes the viewer wrote up to
+   the end of its first frame (recorded from it, in the second file), read
+   and written the same way, and ends. No stdio, no heap.
 
      bench_floor LIBRARY BYTES */
-#include <stdio.h>
-#include <stdlib.h>
+#include <fcntl.h>
 #include <unistd.h>
 
-/* The whole file in a fresh block; NULL when it cannot be read. */
-static char* ReadWhole(const char* path, size_t* size) {
-    FILE* f = fopen(path, "rb");
-    if (f == NULL) return NULL;
-    char* bytes = NULL;
-    long length = -1;
-    if (fseek(f, 0, SEEK_END) == 0) length = ftell(f);
-    if (length >= 0 && fseek(f, 0, SEEK_SET) == 0) bytes = malloc((size_t)length + 1);
-    if (bytes != NULL && fread(bytes, 1, (size_t)length, f) != (size_t)length) {
-        free(bytes);
-        bytes = NULL;
+enum { kBlock = 65536 };
+
+static char block[kBlock];
+
+/* Writes all `count` bytes; 0 when the output fails. */
+static int WriteAll(const char* bytes, ssize_t count) {
+    while (count > 0) {
+        const ssize_t n = write(STDOUT_FILENO, bytes, (size_t)count);
+        if (n <= 0) return 0;
+        bytes += n;
+        count -= n;
     }
-    fclose(f);
-    *size = (size_t)length;
-    return bytes;
+    return 1;
+}
+
+/* Reads the file through, block by block, each block written out when
+   `echo` is set; 0 when it cannot be read or written. */
+static int ReadThrough(const char* path, int echo) {
+    const int fd = open(path, O_RDONLY);
+    if (fd < 0) return 0;
+    ssize_t n;
+    while ((n = read(fd, block, kBlock)) > 0)
+        if (echo && !WriteAll(block, n)) break;
+    close(fd);
+    return n == 0;
 }
 
 int main(int argc, char** argv) {
     if (argc != 3) return 2;
-    size_t librarySize = 0, outSize = 0;
-    char* library = ReadWhole(argv[1], &librarySize);
-    char* out = ReadWhole(argv[2], &outSize);
-    if (library == NULL || out == NULL) return 1;
-    for (size_t done = 0; done < outSize;) {
-        const ssize_t n = write(STDOUT_FILENO, out + done, outSize - done);
-        if (n <= 0) return 1;
-        done += (size_t)n;
-    }
-    free(library);
-    free(out);
-    return 0;
+    return ReadThrough(argv[1], 0) && ReadThrough(argv[2], 1) ? 0 : 1;
 }

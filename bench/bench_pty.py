@@ -5,7 +5,7 @@ notices.
 
   bench_pty.py --quorel build/quorel --mklib build/bench/bench_mklib
                [--readfile build/bench/bench_readfile] [--floor build/bench/bench_floor]
-               [--core build/bench/bench_core]
+               [--core build/bench/bench_core] [--shared-libs ../shared/libs]
                [--idle SECONDS] [--starts N] [--keys N] [--runs N] [--no-slow]
 
 With --core, the in-process benchmark program runs first and prints its
@@ -22,6 +22,7 @@ its figure and "ok" or "MISSED"; the exit status is 1 when any is missed, and th
 """
 import argparse
 import fcntl
+import glob
 import os
 import pty
 import re
@@ -38,7 +39,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests",
                                 "term"))
-from harness import without_status  # noqa: E402
+from harness import STATUS_COLUMN, Screen, without_status  # noqa: E402
 from delayline import DelayedQuorel  # noqa: E402
 
 FRAME_BEGIN = b"\x1b[?2026h"
@@ -65,6 +66,7 @@ LARGEST_LINES = 12287
 NO_HIT_TEXT = b"zqzqzq"  # no name of it holds a Q
 WINDOW_ROWS = 21  # rows 2 to 22 show lines
 CURSOR_TO = re.compile(rb"\x1b\[(\d+);\d+H")  # a frame's moves, rows counted from 1
+STATUS = re.compile(r"[ \d]{3} Kb [ \d]\d:\d\d:\d\d")  # free memory and clock, row 0
 
 
 def draws_list(frame):
@@ -247,53 +249,111 @@ def time_plain_read(readfile, library, env):
 
 
 def time_first_frame(quorel, library, options, env, argv=None):
-    """Seconds from the fork to the last byte of the first frame, and every
-    byte the terminal was sent up to it."""
+    """Seconds from the fork to the last byte of the frame that makes the
+    first screen whole, row 0's free memory and clock included (the first
+    frame, unless the status comes in a later one), and every byte the
+    terminal was sent up to it."""
     s = Session(quorel, library, options, env, argv)
+    screen = Screen(80, 25)
     try:
-        frame, t = s.next_frame(timeout=30)
-        if frame is None:
-            raise RuntimeError(f"no first frame from {argv or library}")
-        end = s.received.find(FRAME_END) + len(FRAME_END)
-        return t - s.start, s.received[:end]
+        seen = 0
+        while True:
+            frame, t = s.next_frame(timeout=30)
+            if frame is None:
+                raise RuntimeError(f"no whole first screen from {argv or library}")
+            end = s.received.find(FRAME_END, seen) + len(FRAME_END)
+            screen.feed(s.received[seen:end])
+            seen = end
+            if STATUS.fullmatch(screen.text(0)[STATUS_COLUMN:]):
+                return t - s.start, s.received[:end]
     finally:
         s.quit()
 
 
-def floor_ratio(args, env, options, bytes_file):
-    """The viewer's start to its first frame against the floor's, which
-    reads the library and writes the same bytes, recorded once from the
+def floor_ratio(args, env, options, bytes_file, library=LARGEST):
+    """The viewer's start to its whole first screen against the floor's,
+    which reads the library and writes the same bytes, recorded once from the
     viewer; the two alternate so that both see the same machine. Returns
     the medians of each and of the ratio pair by pair, and the bytes."""
-    _, sent = time_first_frame(args.quorel, LARGEST, options, env)
+    _, sent = time_first_frame(args.quorel, library, options, env)
     with open(bytes_file, "wb") as f:
         f.write(sent)
-    floor = [args.floor, LARGEST, bytes_file]
+    floor = [args.floor, library, bytes_file]
     starts, floors = [], []
     for _ in range(args.starts):
         floors.append(time_first_frame(None, None, None, env, floor)[0])
-        starts.append(time_first_frame(args.quorel, LARGEST, options, env)[0])
+        starts.append(time_first_frame(args.quorel, library, options, env)[0])
     ratio = statistics.median(q / c for q, c in zip(starts, floors))
     return statistics.median(starts), statistics.median(floors), ratio, len(sent)
 
 
+def time_to_file(argv, env, path):
+    """Seconds from the start to the end of a process with no terminal, its
+    standard output a fresh file."""
+    with open(path, "wb") as out:
+        t0 = time.perf_counter()
+        subprocess.run(argv, stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.DEVNULL,
+                       env=env)
+        return time.perf_counter() - t0
+
+
+def trace_file_ratio(args, env, library, options):
+    """The trace of the records written to a file (standard output
+    redirected, no terminal: the program ends after the scan) against the
+    floor writing the same bytes to a file, alternating, pair by pair.
+    Returns the medians of each and of the ratio, and the bytes."""
+    viewer = [args.quorel, library, options]
+    time_to_file(viewer, env, "trace.bytes")
+    floor = [args.floor, library, "trace.bytes"]
+    traces, floors = [], []
+    for _ in range(args.starts):
+        floors.append(time_to_file(floor, env, "floor.out"))
+        traces.append(time_to_file(viewer, env, "trace.out"))
+    ratio = statistics.median(q / c for q, c in zip(traces, floors))
+    return (statistics.median(traces), statistics.median(floors), ratio,
+            os.path.getsize("trace.bytes"))
+
+
+def largest_real_library(folder):
+    """The largest .lib of the folder of real libraries, or None."""
+    libs = glob.glob(os.path.join(folder, "*.lib")) if folder else []
+    return max(libs, key=os.path.getsize) if libs else None
+
+
 def measure_start(args, env, v):
-    """Start to the last byte of the first frame against the C floor, and,
-    with the trace of the records (/d) on the terminal, against the floor
-    writing the trace and the frame; the C++ plain-read process beside them
-    shows the share of loading the C++ runtime."""
+    """Start to the last byte of the whole first screen against the C floor,
+    on the bench's largest library and on the largest real one; with the
+    trace of the records (/d) on the terminal, against the floor writing the
+    trace and the frame; and the trace written to a file, against the floor
+    writing it. The C++ plain-read process beside them shows the share of
+    loading the C++ runtime."""
     reads = [time_plain_read(args.readfile, LARGEST, env) for _ in range(args.starts)]
     q, c, ratio, size = floor_ratio(args, env, "/e", "first-frame.bytes")
-    v.figure("start to first frame, largest.lib /e",
+    v.figure("start to the whole first screen, largest.lib /e",
              f"{q * 1e3:.2f} ms; C floor {c * 1e3:.2f} ms ({size} bytes); "
              f"C++ open+read+close process {statistics.median(reads) * 1e3:.2f} ms "
              f"(medians of {args.starts})")
-    v.check("start to first frame / C floor, pair by pair", ratio, 1.2, "ratio")
+    v.check("start to the whole first screen / C floor, pair by pair", ratio, 1.15, "ratio")
+    real = largest_real_library(args.shared_libs)
+    if real is None:
+        print(f"no real libraries in {args.shared_libs!r}: that start is not measured")
+    else:
+        q, c, ratio, size = floor_ratio(args, env, "/e", "real-frame.bytes", real)
+        name = os.path.basename(real)
+        v.figure(f"start to the whole first screen, {name} /e (the largest real library)",
+                 f"{q * 1e3:.2f} ms; C floor {c * 1e3:.2f} ms ({size} bytes) "
+                 f"(medians of {args.starts})")
+        v.check(f"the same on {name} / C floor, pair by pair", ratio, 1.15, "ratio")
     q, c, ratio, size = floor_ratio(args, env, "/ed", "traced.bytes")
     v.figure("start to first frame, largest.lib /ed (trace)",
              f"{q * 1e3:.2f} ms; C floor {c * 1e3:.2f} ms ({size} bytes) "
              f"(medians of {args.starts})")
     v.check("trace and first frame / C floor writing them", ratio, 2.0, "ratio")
+    q, c, ratio, size = trace_file_ratio(args, env, LARGEST, "/d")
+    v.figure("the trace to a file, largest.lib /d (no terminal)",
+             f"{q * 1e3:.2f} ms; C floor {c * 1e3:.2f} ms ({size} bytes) "
+             f"(medians of {args.starts})")
+    v.check("the trace to a file / C floor writing it, pair by pair", ratio, 1.5, "ratio")
 
 
 def key_kind(s, keys, count):
@@ -576,6 +636,8 @@ def main():
     ap.add_argument("--readfile", help="the plain-read program (default: next to mklib)")
     ap.add_argument("--floor", help="the C floor program (default: next to mklib)")
     ap.add_argument("--core", help="run this in-process benchmark program first")
+    ap.add_argument("--shared-libs", default="",
+                    help="the folder of real libraries: the start on the largest is measured")
     ap.add_argument("--idle", type=float, default=10.0, help="seconds of the idle CPU measure")
     ap.add_argument("--starts", type=int, default=21, help="process starts per measure")
     ap.add_argument("--keys", type=int, default=40, help="keys of each kind")

@@ -60,6 +60,26 @@ DosTime DosGetTime();
 void* FarMalloc(uint32_t size);
 void FarFree(void* block);
 uint32_t FarCoreLeft();
+// A block of the far heap that lives until the program ends: blocks follow
+// one another, `align` apart at most (a power of two), in large blocks of the
+// host's, with no header each, so that many small ones cost no more than
+// their bytes. It fails as FarMalloc does (the backend has its say over
+// each); FarFree must not be given one. Inline: a library has thousands of
+// names, each in a block of its own.
+extern uintptr_t farKeptNext;  // the first free byte of the newest host block
+extern uintptr_t farKeptEnd;   // the byte after that block; 0 before the first
+bool FarAllocAllowed();
+void* FarMallocKeptInNewBlock(uint32_t size, uint32_t align);
+inline void* FarMallocKept(uint32_t size, uint32_t align) {
+    if (size == 0 || !FarAllocAllowed()) return nullptr;
+    const uintptr_t at = (farKeptNext + align - 1) & ~(uintptr_t{align} - 1);
+    if (at + size > farKeptEnd) return FarMallocKeptInNewBlock(size, align);
+    farKeptNext = at + size;
+    return reinterpret_cast<void*>(at);
+}
+// Frees every block FarMallocKept has given, for a program that scans many
+// libraries in turn (the benchmarks, the fuzzer).
+void FarFreeKept();
 
 // Ends the program with an exit code; standard output is flushed first.
 [[noreturn]] void ProgramExit(int code);

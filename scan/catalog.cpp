@@ -3,6 +3,7 @@
 // 32-bit forms) into one OBJ record of the table obj.
 #include "scan/catalog.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -34,8 +35,6 @@ void ResetCatalog() {
 }
 
 namespace {
-constexpr char kNoPublic[] = "No PUBLIC names";
-constexpr char kNoExtern[] = "No EXTERN names";
 constexpr long kPublicOffsetBytes = 2;    // the offset of a PUBDEF entry, 16-bit form
 constexpr long kPublicOffsetBytes32 = 4;  // and of the 32-bit form
 
@@ -57,21 +56,34 @@ void SkipBytes(long count) {
     LibSeek(LibTell() + count);
 }
 
-// A copy of `size` bytes in a heap block of its own; nullptr when none is
-// left. Every block of the catalogue is made here: the blocks live until the
-// program ends and are never freed one by one, by design, and the leak check
-// lets pass what this function allocated (tests/lsan.supp). So it is never
-// inlined, and the copy after the allocation keeps its frame on the stack
-// while the heap is asked, at any optimisation.
-[[gnu::noinline]] void* KeepBytes(const void* bytes, std::size_t size) {
-    void* block = FarMalloc(static_cast<uint32_t>(size));
-    if (block != nullptr) std::memcpy(block, bytes, size);
-    return block;
+// Copies the `length` bytes of a name (at most 64) in moves of 16, 8, 4, 2
+// or 1 bytes, the last overlapping those before it: a few instructions where
+// the compiler's own copy of a length it cannot see loops 8 bytes at a time.
+__attribute__((always_inline)) inline void CopyShort(char* to, const char* from,
+                                                     std::size_t length) {
+    if (length >= 16) {
+        for (std::size_t at = 0; at + 16 < length; at += 16) std::memcpy(to + at, from + at, 16);
+        std::memcpy(to + length - 16, from + length - 16, 16);
+    } else if (length >= 8) {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + length - 8, from + length - 8, 8);
+    } else if (length >= 4) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + length - 4, from + length - 4, 4);
+    } else {
+        for (std::size_t i = 0; i < length; ++i) to[i] = from[i];
+    }
 }
 
-// textBuf in a heap block of its exact length; nullptr when none is left.
-char* CopyText() {
-    return static_cast<char*>(KeepBytes(textBuf, std::strlen(textBuf) + 1));
+// `length` bytes and a zero in a heap block of their exact length; nullptr
+// when none is left. The catalogue's blocks live as long as the program, so
+// they are kept blocks, which cost a name no more than its bytes.
+__attribute__((always_inline)) inline char* CopyName(const void* bytes, std::size_t length) {
+    char* copy = static_cast<char*>(FarMallocKept(static_cast<uint32_t>(length + 1), 1));
+    if (copy == nullptr) return nullptr;
+    CopyShort(copy, static_cast<const char*>(bytes), length);
+    copy[length] = 0;
+    return copy;
 }
 
 // The question for a module that cannot be stored, unless I was answered
@@ -86,15 +98,71 @@ void ModuleLine(const OBJ& o) {
     ConText("'\n");
 }
 
+// One more name for `names` at `count`: the 1025th ends the program, and so
+// does a copy that cannot be had.
+__attribute__((always_inline)) inline void StoreName(const void* bytes, std::size_t length,
+                                                     const char** names, uint16_t& count,
+                                                     const char* kind, const char* noMemory) {
+    if (count == kNameLimit) {
+        ConPrintf("OBJ contain more than %u %s's\n", unsigned{kNameLimit}, kind);
+        ProgramExit(1);
+    }
+    const char* copy = CopyName(bytes, length);
+    if (copy == nullptr) {
+        ConText(noMemory);
+        ProgramExit(1);
+    }
+    names[count++] = copy;
+}
+
+// The entries of ReadEntries where the block holds the `unread` bytes left
+// of the record, from `body` on: each field read in place, with no call for
+// it. Returns the bytes taken; it stops before an entry that would run past
+// them (a damaged record), which the field reads then take on from. The last
+// name is left in textBuf, as ReadName leaves it.
+long ReadHeldEntries(const unsigned char* body, long unread, long offsetBytes, const char** names,
+                     uint16_t& count, const char* kind, const char* noMemory) {
+    long taken = 0;
+    const unsigned char* lastName = nullptr;
+    std::size_t lastKept = 0;
+    while (unread - taken > 2) {
+        const unsigned char* entry = body + taken;
+        const long left = unread - taken;
+        const unsigned length = entry[0];
+        long size = 1 + length + offsetBytes + 1;  // name, offset, one byte of the type index
+        if (size > left) break;
+        if ((entry[size - 1] & 0x80) != 0 && ++size > left) break;  // an index of two bytes
+        const std::size_t kept = std::min<std::size_t>(length, kNameKept);
+        StoreName(entry + 1, kept, names, count, kind, noMemory);
+        lastName = entry + 1;
+        lastKept = kept;
+        taken += size;
+    }
+    if (lastName != nullptr) {
+        std::memcpy(textBuf, lastName, lastKept);
+        textBuf[lastKept] = 0;
+    }
+    return taken;
+}
+
 // The entries of a PUBDEF or EXTDEF up to the stop rule: each a name,
 // `offsetBytes` bytes (a public's offset; none for an external) and a type
-// index. Each name is copied into `names` at `count`; the 1025th name ends
-// the program, and so does a copy that cannot be had. `unread` counts the
+// index. Each name is copied into `names` at `count`. `unread` counts the
 // record's bytes still to read.
 void ReadEntries(long unread, long offsetBytes, const char** names, uint16_t& count,
                  const char* kind, const char* noMemory) {
+    if (unread > 2) {
+        const long start = LibTell();
+        if (const unsigned char* body = LibView(static_cast<std::size_t>(unread))) {
+            const long taken =
+                ReadHeldEntries(body, unread, offsetBytes, names, count, kind, noMemory);
+            unread -= taken;
+            LibSeek(start + taken);
+        }
+    }
     while (unread > 2) {
-        unread -= ReadName();
+        const uint16_t took = ReadName();
+        unread -= took;
         if (offsetBytes != 0) {
             SkipBytes(offsetBytes);
             unread -= offsetBytes;
@@ -102,16 +170,9 @@ void ReadEntries(long unread, long offsetBytes, const char** names, uint16_t& co
         unread -= ReadIndex();  // type
         // An entry that the end of the file cuts short is no name.
         if (LibEof()) return;
-        if (count == kNameLimit) {
-            ConPrintf("OBJ contain more than %u %s's\n", unsigned{kNameLimit}, kind);
-            ProgramExit(1);
-        }
-        const char* copy = CopyText();
-        if (copy == nullptr) {
-            ConText(noMemory);
-            ProgramExit(1);
-        }
-        names[count++] = copy;
+        // The name was read whole: its kept characters are in textBuf.
+        StoreName(textBuf, std::min<std::size_t>(took - 1u, kNameKept), names, count, kind,
+                  noMemory);
     }
 }
 
@@ -123,10 +184,15 @@ const char** CloseList(const char** names, uint16_t& count, const char* placehol
         names[0] = placeholder;
         count = 1;
     }
-    const char** list = static_cast<const char**>(KeepBytes(names, count * sizeof(char*)));
+    const char** list = static_cast<const char**>(
+        FarMallocKept(count * uint32_t{sizeof(char*)}, alignof(const char*)));
     if (list == nullptr) return nullptr;
-    for (uint16_t i = 0; i < count; ++i)
-        if (++total == 0) ConText(overflow);
+    std::memcpy(list, names, count * sizeof(char*));
+    // The total wraps at most once here: a module holds at most 1024 names of
+    // each kind.
+    const uint32_t sum = uint32_t{total} + count;
+    total = static_cast<uint16_t>(sum);
+    if (sum > UINT16_MAX) ConText(overflow);
     return list;
 }
 }  // namespace
@@ -137,14 +203,14 @@ void NewObj() {
         LeaveOut("Too more .obj in this library.");
         return;
     }
-    const OBJ fresh{recPos, nullptr, 0, nullptr, 0, 0, nullptr, 0};
-    OBJ* o = static_cast<OBJ*>(KeepBytes(&fresh, sizeof fresh));
+    OBJ* o = static_cast<OBJ*>(FarMallocKept(sizeof(OBJ), alignof(OBJ)));
     if (o == nullptr) {
         LeaveOut("No memory for next .obj.");
         return;
     }
     ReadName();
-    o->name = CopyText();
+    *o = OBJ{recPos, nullptr, 0, nullptr, 0, 0, nullptr, 0};
+    o->name = CopyName(textBuf, std::strlen(textBuf));
     // No room for the name's copy either: the module cannot be kept, as
     // when its record could not be had.
     if (o->name == nullptr) {
@@ -180,7 +246,8 @@ void EndObj() {
     if (currentObj == nullptr) return;
     OBJ& o = *currentObj;
     objEnd = recPos + 3 + recLength;
-    o.pubList = CloseList(PubName, o.pubCount, kNoPublic, pubTotal, "Public counter overflow\n");
+    o.pubList =
+        CloseList(PubName, o.pubCount, kNoPublicNames, pubTotal, "Public counter overflow\n");
     if (o.pubList == nullptr) {
         ConText("No memory for PUBLIC list\n");
         ModuleLine(o);
@@ -188,7 +255,7 @@ void EndObj() {
     }
     if (showExtern) {
         o.extList =
-            CloseList(ExtName, o.extCount, kNoExtern, extTotal, "Extern counter overflow\n");
+            CloseList(ExtName, o.extCount, kNoExternNames, extTotal, "Extern counter overflow\n");
         if (o.extList == nullptr) {
             ConPrintf("No memory for EXTERN list (total %u)\n", unsigned{o.extCount});
             ConPrintf("file offset %lu\n", static_cast<unsigned long>(recPos));

@@ -8,56 +8,38 @@
 
 #include "scan/library.h"
 
+unsigned char libBlock[kLibBlockSize];
+long libBlockPos = 0;
+long libBlockEnd = 0;
+long libReadPos = 0;
+bool libAtEof = false;
+
 namespace {
-constexpr std::size_t kBlockSize = 65536;
-
-unsigned char block[kBlockSize];
-long blockPos = 0;          // file offset of block[0]
-std::size_t blockFill = 0;  // bytes of the file in block
-long readPos = 0;           // where the next read starts
-bool atEof = false;
-
-// Whether the block holds `count` bytes from readPos.
-bool Holds(std::size_t count) {
-    return readPos >= blockPos && static_cast<std::size_t>(readPos - blockPos) + count <= blockFill;
-}
-
-// Reads the block from readPos on; false when nothing is there.
+// Reads the block from the position on; false when nothing is there.
 bool FillFromReadPos() {
-    blockPos = readPos;
-    blockFill = 0;
-    if (std::fseek(libFile, readPos, SEEK_SET) != 0) return false;
-    blockFill = std::fread(block, 1, kBlockSize, libFile);
-    return blockFill != 0;
+    libBlockPos = libBlockEnd = libReadPos;
+    if (std::fseek(libFile, libReadPos, SEEK_SET) != 0) return false;
+    libBlockEnd += static_cast<long>(std::fread(libBlock, 1, kLibBlockSize, libFile));
+    return libBlockEnd != libBlockPos;
 }
 
-// Makes the block hold the byte at readPos; false when there is none.
+// Makes the block hold the byte at the position; false when there is none.
 bool HoldReadPos() {
-    return Holds(1) || FillFromReadPos();
+    return LibHolds(1) || FillFromReadPos();
 }
 }  // namespace
 
 void LibAttach() {
-    readPos = blockPos = std::ftell(libFile);
-    blockFill = 0;
-    atEof = false;
+    libReadPos = libBlockPos = libBlockEnd = std::ftell(libFile);
+    libAtEof = false;
 }
 
-long LibTell() {
-    return readPos;
-}
-
-void LibSeek(long pos) {
-    readPos = pos;
-    atEof = false;
-}
-
-int LibGetc() {
+int LibGetcFromFile() {
     if (!HoldReadPos()) {
-        atEof = true;
+        libAtEof = true;
         return EOF;
     }
-    return block[readPos++ - blockPos];
+    return libBlock[libReadPos++ - libBlockPos];
 }
 
 std::size_t LibRead(void* dest, std::size_t count) {
@@ -65,26 +47,22 @@ std::size_t LibRead(void* dest, std::size_t count) {
     std::size_t got = 0;
     while (got < count) {
         if (!HoldReadPos()) {
-            atEof = true;
+            libAtEof = true;
             break;
         }
-        const std::size_t held = blockFill - static_cast<std::size_t>(readPos - blockPos);
+        const std::size_t held = static_cast<std::size_t>(libBlockEnd - libReadPos);
         const std::size_t step = std::min(count - got, held);
-        std::memcpy(out + got, block + (readPos - blockPos), step);
+        std::memcpy(out + got, libBlock + (libReadPos - libBlockPos), step);
         got += step;
-        readPos += static_cast<long>(step);
+        libReadPos += static_cast<long>(step);
     }
     return got;
 }
 
-bool LibEof() {
-    return atEof;
-}
-
-const unsigned char* LibView(std::size_t count) {
-    if (count > kBlockSize) return nullptr;
-    if (!Holds(count) && (!FillFromReadPos() || !Holds(count))) return nullptr;
-    const unsigned char* bytes = block + (readPos - blockPos);
-    readPos += static_cast<long>(count);
+const unsigned char* LibViewFromFile(std::size_t count) {
+    if (count > kLibBlockSize) return nullptr;
+    if (!FillFromReadPos() || !LibHolds(count)) return nullptr;
+    const unsigned char* bytes = libBlock + (libReadPos - libBlockPos);
+    libReadPos += static_cast<long>(count);
     return bytes;
 }

@@ -16,6 +16,7 @@ inline constexpr uint8_t kLnames = 0x96;     // list of names
 inline constexpr uint8_t kSegdef = 0x98;     // segment definition
 inline constexpr uint8_t kLedata = 0xA0;     // data
 inline constexpr uint8_t kComdef = 0xB0;     // communal names
+inline constexpr uint8_t kCextdef = 0xBC;    // external names of COMDATs, through LNAMES
 inline constexpr uint8_t kComdat = 0xC2;     // initialized communal data, 16-bit form
 inline constexpr uint8_t kComdat32 = 0xC3;   // initialized communal data, 32-bit form
 inline constexpr uint8_t kAlias = 0xC6;      // alias definitions
@@ -27,5 +28,11 @@ inline constexpr uint8_t kLibEnd = 0xF1;     // library end
 // with its header, an object file with its THEADR.
 inline constexpr bool BeginsOmf(uint8_t firstType) {
     return firstType == kLibHeader || firstType == kTheadr;
+}
+// Whether a byte is the type of an OMF record: the types run from RHEADR
+// (0x6E) to VENDEXT (0xCE, 0xCF its 32-bit slot), then the library header
+// and end.
+inline constexpr bool IsRecordType(uint8_t type) {
+    return (type >= 0x6E && type <= 0xCF) || type == kLibHeader || type == kLibEnd;
 }
 }  // namespace omf

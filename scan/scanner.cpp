@@ -2,6 +2,7 @@
 // the zero fill between modules, and hands each record to the catalogue.
 #include "scan/scanner.h"
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 
@@ -11,6 +12,7 @@
 #include "scan/library.h"
 #include "scan/libreader.h"
 #include "scan/omf_records.h"
+#include "scan/omfrecord.h"
 
 uint8_t recType = 0;
 uint16_t recLength = 0;
@@ -18,7 +20,6 @@ uint32_t recPos = 0;
 uint32_t dictOffset = 0;
 char textBuf[200];
 uint8_t ignoreChosen = 0;
-uint8_t unattended = 0;
 
 namespace {
 uint32_t pageSize = 0;    // the library header's record size; 0 in a plain object file
@@ -32,20 +33,18 @@ void ResetScanner() {
     dictOffset = 0;
     std::memset(textBuf, 0, sizeof textBuf);
     ignoreChosen = 0;
-    unattended = 0;
     pageSize = 0;
     moduleOpen = false;
 }
 
 namespace {
-constexpr unsigned kNameKept = 64;  // characters of a name that are kept
-
 // The 3-byte record header at the stream's position; false on a short read.
 bool ReadHeader() {
-    unsigned char header[3];
-    if (LibRead(header, 3) != 3) return false;
-    recType = header[0];
-    recLength = static_cast<uint16_t>(header[1] | (header[2] << 8));
+    const unsigned char* bytes = LibView(omf::kHeaderSize);
+    if (bytes == nullptr) return false;
+    const omf::RecordHeader header = omf::DecodeHeader(bytes);
+    recType = header.type;
+    recLength = header.length;
     return true;
 }
 
@@ -53,6 +52,38 @@ void ReadDictOffset() {
     unsigned char bytes[4] = {0, 0, 0, 0};
     if (LibRead(bytes, 4) != 4) return;
     dictOffset = bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (uint32_t{bytes[3]} << 24);
+}
+
+// The two upper-case hexadecimal digits of each byte value.
+constexpr std::array<std::array<char, 2>, 256> kHexPairs = [] {
+    std::array<std::array<char, 2>, 256> pairs{};
+    for (int b = 0; b < 256; ++b)
+        pairs[b] = {"0123456789ABCDEF"[b >> 4], "0123456789ABCDEF"[b & 15]};
+    return pairs;
+}();
+
+// The `bytes` low bytes of `value` as hexadecimal digits at `out`, the
+// highest first; returns their end.
+char* PutHex(char* out, uint32_t value, int bytes) {
+    for (int i = bytes - 1; i >= 0; --i) {
+        std::memcpy(out + 2 * i, kHexPairs[value & 0xFF].data(), 2);
+        value >>= 8;
+    }
+    return out + 2 * bytes;
+}
+
+// The record's trace line, "%08lX %02X %04X\n" with its offset, type and
+// length, formatted here and held back by the console until it writes
+// something else: a library has thousands of records.
+void TraceRecord() {
+    char line[17];
+    char* end = PutHex(line, recPos, 4);
+    *end++ = ' ';
+    end = PutHex(end, recType, 1);
+    *end++ = ' ';
+    end = PutHex(end, recLength, 2);
+    *end++ = '\n';
+    ConHeld(line, static_cast<std::size_t>(end - line));
 }
 
 // The records after which the fill up to the next multiple of 16 may follow:
@@ -98,7 +129,9 @@ void DispatchRecord(uint8_t type) {
     }
 }
 
-void ScanLibrary() {
+namespace {
+// The scan loop; the trace lines it leaves held go out after it.
+void ScanRecords() {
     LibAttach();
     recPos = static_cast<uint32_t>(LibTell());
     while (recPos < libLength) {
@@ -108,9 +141,7 @@ void ScanLibrary() {
             recPos = (recPos + 16) & ~uint32_t{15};  // fill: on to the next multiple of 16
         } else {
             for (;;) {
-                if (debugTrace)
-                    ConPrintf("%08lX %02X %04X\n", static_cast<unsigned long>(recPos),
-                              static_cast<unsigned>(recType), static_cast<unsigned>(recLength));
+                if (debugTrace) TraceRecord();
                 DispatchRecord(recType);
                 if (recType == omf::kLibEnd) return;
                 recPos = recPos + 3 + recLength;
@@ -126,6 +157,12 @@ void ScanLibrary() {
         }
     }
 }
+}  // namespace
+
+void ScanLibrary() {
+    ScanRecords();
+    ConFlushHeld();
+}
 
 uint16_t ReadName() {
     const int length = LibGetc();
@@ -134,6 +171,19 @@ uint16_t ReadName() {
         return 1;
     }
     const unsigned kept = static_cast<unsigned>(length) < kNameKept ? length : kNameKept;
+    // The whole name where the block holds it: one copy, and the position
+    // already past the characters not kept. Where the block holds 64 bytes
+    // from the name on, all 64 go at once, a copy of fixed size; those past
+    // the name's end lie behind its zero.
+    const bool blockHoldsAll = LibHolds(kNameKept);
+    if (const unsigned char* name = LibView(static_cast<unsigned>(length))) {
+        if (blockHoldsAll)
+            std::memcpy(textBuf, name, kNameKept);
+        else
+            std::memcpy(textBuf, name, kept);
+        textBuf[kept] = 0;
+        return static_cast<uint16_t>(1 + length);
+    }
     // A name that the end of the file cuts short keeps what could be read.
     const std::size_t got = LibRead(textBuf, kept);
     textBuf[got] = 0;
@@ -143,11 +193,6 @@ uint16_t ReadName() {
 }
 
 void AskIgnore(const char* message) {
-    // A run for a script leaves nothing out: the message, then the end as with E.
-    if (unattended) {
-        ConPrintf("%s\n", message);
-        ProgramExit(1);
-    }
     for (;;) {
         ConPrintf("\n%s (I)gnore or (E)xit ?", message);
         std::fflush(stdout);

@@ -80,6 +80,10 @@ void SetUpScreen() {
     FrameBox(listLeft - 2, 1, listRight - listLeft + 3, listBottom, AttrNormal);
     ShowPath();
     ShowMainKeys();
+    // Row 0's free memory and clock too, so that the first frame the user
+    // sees is the whole screen: the wait draws them only after its first
+    // poll of the shift keys, which may idle.
+    ShowStatus();
 }
 
 [[noreturn]] Next Quit() {

@@ -14,6 +14,9 @@ namespace {
 // scrolling region and IND (ESC D) and RI (ESC M) move its lines up and down,
 // as xterm's "Control Sequences" give them.
 
+// Room for a frame that draws most of the screen, taken at once.
+constexpr size_t kFrameReserve = 4096;
+
 // Default attributes, the cursor home, the screen cleared.
 constexpr char kHomeAndClear[] = "\x1b[0m\x1b[H\x1b[2J";
 // Mode 2026, synchronized output (contour-terminal/vt-extensions,
@@ -164,6 +167,7 @@ void NoteScroll(RenderState& st, uint8_t function, uint8_t top, uint8_t left, ui
 std::string RenderFrame(RenderState& st, const uint8_t* video, int pointerCol, int pointerRow,
                         size_t maxBytes) {
     std::string out;
+    out.reserve(kFrameReserve);
     st.unfinished = false;
     if (st.cols < kScreenCols || st.rows < kScreenRows) {
         if (st.noticeShown) return out;
@@ -193,9 +197,16 @@ std::string RenderFrame(RenderState& st, const uint8_t* video, int pointerCol, i
     const Glyph* glyphs = Glyphs();
     auto put = [&](int cell) {
         const uint8_t ch = want[cell * 2], attr = want[cell * 2 + 1];
-        AppendAttrChange(out, static_cast<uint8_t>(st.attr), st.attr >= 0, attr, st.trueColour);
-        st.attr = attr;
-        out.append(glyphs[ch].bytes, glyphs[ch].length);
+        // The common cell, in the attribute of the one before and in ASCII,
+        // costs no call: a whole screen is 2000 of them.
+        if (st.attr != attr) {
+            AppendAttrChange(out, static_cast<uint8_t>(st.attr), st.attr >= 0, attr, st.trueColour);
+            st.attr = attr;
+        }
+        if (glyphs[ch].length == 1)
+            out += glyphs[ch].bytes[0];
+        else
+            out.append(glyphs[ch].bytes, glyphs[ch].length);
         st.shown[cell * 2] = ch;
         st.shown[cell * 2 + 1] = attr;
         st.stale[cell] = false;

@@ -1,12 +1,17 @@
 #include "pc/text/messages.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "pc/text/codepage.h"
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 bool utf8Out = false;
@@ -19,8 +24,9 @@ bool errOnTerminal = false;
 ConsoleSink outSink = nullptr;
 ConsoleSink errSink = nullptr;
 
-// The text of one call, written in one piece.
+// The text of one call, written in one piece, after the held text before it.
 std::string pending;
+constexpr std::size_t kHeldBytes = 4096;  // held text written once this much is held
 
 ConsoleSink SinkOf(FILE* stream) {
     return stream == stdout ? outSink : stream == stderr ? errSink : nullptr;
@@ -78,14 +84,48 @@ void PutGlyph(unsigned char b) {
     }
 }
 
+// What each byte is to PutCp866: 1 printable ASCII, 2 a layout byte (tab,
+// line feed, carriage return), 0 anything else, the zero at the end included.
+constexpr std::array<uint8_t, 256> kKeptBytes = [] {
+    std::array<uint8_t, 256> kinds{};
+    for (int b = 0x20; b < 0x7F; ++b) kinds[b] = 1;
+    kinds['\n'] = kinds['\t'] = kinds['\r'] = 2;
+    return kinds;
+}();
+
+// The length of the run of bytes at p (of `length`) that PutCp866 keeps as
+// they are. With SSE2 sixteen bytes are looked at a time, the last fewer
+// than sixteen one at a time.
+std::size_t KeptRun(const char* p, std::size_t length, bool keepLayout) {
+    std::size_t i = 0;
+    const uint8_t kept = keepLayout ? 3 : 1;
+#ifdef __SSE2__
+    for (; i + 16 <= length; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        // Moved by 0x60, the bytes 0x20 to 0x7E are the signed bytes below -33.
+        __m128i ok = _mm_cmplt_epi8(_mm_add_epi8(v, _mm_set1_epi8(0x60)), _mm_set1_epi8(-33));
+        if (keepLayout)
+            ok = _mm_or_si128(ok,
+                              _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')),
+                                           _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\t')),
+                                                        _mm_cmpeq_epi8(v, _mm_set1_epi8('\r')))));
+        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(ok));
+        if (mask != 0xFFFF) return i + static_cast<std::size_t>(__builtin_ctz(~mask));
+    }
+#endif
+    while (i < length && (kKeptBytes[static_cast<unsigned char>(p[i])] & kept) != 0) ++i;
+    return i;
+}
+
 void PutCp866(const char* text, bool keepLayout) {
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != 0; ++p) {
-        const unsigned char b = *p;
-        const bool layout = b == '\n' || b == '\t' || b == '\r';
-        if ((b >= 0x20 && b < 0x7F) || (keepLayout && layout))
-            pending += static_cast<char>(b);
-        else
-            PutGlyph(b);
+    // Each run of bytes that stay as they are goes in whole (the trace of the
+    // records is thousands of lines).
+    const std::size_t length = std::strlen(text);
+    for (std::size_t at = 0; at < length;) {
+        const std::size_t run = KeptRun(text + at, length - at, keepLayout);
+        pending.append(text + at, run);
+        at += run;
+        if (at < length) PutGlyph(static_cast<unsigned char>(text[at++]));
     }
 }
 
@@ -129,6 +169,7 @@ void ConsoleSetUtf8(bool utf8) {
 }
 
 void ConsoleToStream(FILE* stream, const char* prefix) {
+    ConFlushHeld();
     std::fflush(conStream);
     conStream = stream;
     linePrefix = prefix;
@@ -174,6 +215,7 @@ void ConsoleSetTerminals(bool stdoutTerminal, bool stderrTerminal) {
 }
 
 void ConsoleSetSink(FILE* stream, ConsoleSink utf8Sink) {
+    ConFlushHeld();
     (stream == stdout ? outSink : errSink) = utf8Sink;
 }
 
@@ -184,6 +226,15 @@ bool ConsoleWriteOut(const char* bytes, std::size_t count) {
 void ConText(const char* text) {
     PutCp866(text, true);
     Emit();
+}
+
+void ConHeld(const char* text, std::size_t length) {
+    pending.append(text, length);
+    if (pending.size() >= kHeldBytes) Emit();
+}
+
+void ConFlushHeld() {
+    if (!pending.empty()) Emit();
 }
 
 void ConPrintf(const char* format, ...) {

@@ -48,6 +48,12 @@ bool ConsoleWriteOut(const char* bytes, std::size_t count);
 
 // The program's own CP866 text; tab, line feed and carriage return stay.
 void ConText(const char* text);
+// Plain text of the program's own, printable ASCII and line ends only (the
+// caller knows it is), held back and written with the next text, once 4 KiB
+// are held, or by ConFlushHeld: the trace of the records is thousands of
+// short lines, and one write for each would be most of its cost.
+void ConHeld(const char* text, std::size_t length);
+void ConFlushHeld();
 // printf into a CP866 text, then ConText.
 void ConPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Bytes taken from a library: control bytes never reach the terminal raw; they

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -143,6 +144,40 @@ TEST(FarHeap, ZeroBytesFailAndFailAllocAtCountsFromNow) {
     FarFree(third);
     m.heapFree = 123456;
     EXPECT_EQ(FarCoreLeft(), 123456u);
+}
+
+// Kept blocks: each where it was asked to be aligned, none overlapping the
+// one before, writable whole, also past the first chunk and for one larger
+// than any chunk; they fail as FarMalloc's do, and FarFreeKept gives them all
+// back for a fresh start.
+TEST(FarHeap, KeptBlocksAreAlignedApartAndFailAsFarMallocDoes) {
+    ScriptedMachine& m = FreshMachine();
+    EXPECT_EQ(FarMallocKept(0, 1), nullptr);
+    struct Ask {
+        uint32_t size, align;
+    } const asks[] = {{1, 1}, {65, 1}, {24, 8}, {3, 1}, {8 * 1024, 8}, {7, 4}};
+    const Ask larger{3u << 20, 8};  // more than a chunk holds
+    for (int round = 0; round < 2; ++round) {
+        uintptr_t start = 0, end = 0;  // the block before
+        // Enough of them to leave the first chunk and go on in a large one.
+        for (int i = 0; i < 600; ++i) {
+            const Ask& a = i == 300 ? larger : asks[i % std::size(asks)];
+            auto* block = static_cast<unsigned char*>(FarMallocKept(a.size, a.align));
+            ASSERT_NE(block, nullptr) << "block " << i;
+            const auto at = reinterpret_cast<uintptr_t>(block);
+            EXPECT_EQ(at % a.align, 0u) << "block " << i;
+            EXPECT_TRUE(at >= end || at + a.size <= start) << "block " << i;
+            std::memset(block, 0xA5, a.size);
+            start = at;
+            end = at + a.size;
+        }
+        FarFreeKept();
+    }
+    m.failAllocAt = 2;
+    EXPECT_NE(FarMallocKept(16, 1), nullptr);
+    EXPECT_EQ(FarMallocKept(16, 1), nullptr);
+    EXPECT_NE(FarMallocKept(16, 1), nullptr);
+    FarFreeKept();
 }
 
 // Every cell gets a character and attribute of its own.

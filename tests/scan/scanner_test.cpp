@@ -253,6 +253,67 @@ TEST(Scanner, TraceListsEveryHandledRecordAndNothingAfterTheLibraryEnd) {
     EXPECT_EQ(pubTotal, 1);
 }
 
+// Records laid one after another from offset 0, as a plain object file.
+struct Traceable {
+    std::vector<std::string> records;
+    std::string Bytes() const {
+        std::string bytes;
+        for (const std::string& r : records) bytes += r;
+        return bytes;
+    }
+    // The trace lines of records [from, to).
+    std::string Trace(std::size_t from, std::size_t to) const {
+        std::vector<Traced> lines;
+        uint32_t at = 0;
+        for (std::size_t i = 0; i < to; ++i) {
+            const std::string& r = records[i];
+            if (i >= from)
+                lines.push_back({at, static_cast<uint8_t>(r[0]),
+                                 static_cast<uint16_t>(static_cast<uint8_t>(r[1]) |
+                                                       static_cast<uint8_t>(r[2]) << 8)});
+            at += static_cast<uint32_t>(r.size());
+        }
+        return TraceOf(lines);
+    }
+};
+
+std::vector<Public> NumberedPublics(int count) {
+    std::vector<Public> names;
+    for (int i = 0; i < count; ++i) names.push_back({"_p" + std::to_string(i)});
+    return names;
+}
+
+// Each record's trace line comes before whatever its handler prints: the
+// Ignore-or-Exit question, a limit that ends the program; and a trace longer
+// than the lines kept back at a time comes whole and in order.
+TEST(Scanner, TraceLinesComeBeforeWhatTheirRecordPrints) {
+    const std::string question = "\nToo more .obj in this library. (I)gnore or (E)xit ?";
+    {
+        const Traceable lib{
+            {Theadr("M1"), Pubdef({{"_a"}}), Modend(), Theadr("M2"), Pubdef({{"_b"}}), Modend()}};
+        const ScanRun run = Scan(lib.Bytes(), kTrace, "i", 1);
+        EXPECT_EQ(run.out, lib.Trace(0, 4) + question + lib.Trace(4, 6));
+        EXPECT_EQ(run.exitCode, -1);
+    }
+    {
+        const Traceable lib{{Theadr("M"), Coment(0, "c"), Pubdef(NumberedPublics(1025)),
+                             Coment(0, "never"), Modend()}};
+        const ScanRun run = Scan(lib.Bytes(), kTrace);
+        EXPECT_EQ(run.out, lib.Trace(0, 3) + "OBJ contain more than 1024 PUBLIC's\n");
+        EXPECT_EQ(run.exitCode, 1);
+    }
+    {
+        Traceable lib{{Theadr("LONG")}};
+        for (int i = 0; i < 600; ++i) lib.records.push_back(Coment(0, std::to_string(i)));
+        lib.records.push_back(Pubdef({{"_z"}}));
+        for (int i = 0; i < 600; ++i) lib.records.push_back(Lnames({"L"}));
+        lib.records.push_back(Modend());
+        const ScanRun run = Scan(lib.Bytes(), kTrace);
+        EXPECT_EQ(run.out, lib.Trace(0, lib.records.size()));
+        EXPECT_EQ(run.exitCode, -1);
+    }
+}
+
 TEST(Scanner, PlainObjectModuleEndsAtTheEndOfTheFile) {
     const std::string bytes = ModuleBytes({"PLAIN.ASM", {"_p"}, {}});
     const ScanRun run = Scan(bytes);

@@ -74,7 +74,8 @@ try:
     for locale, shown, branch, pattern in cases:
         env = dict(os.environ, LC_ALL=locale)
         forms = ((["--list"], shown[MODULE] + b"\n" + branch + shown[PUBLIC] + b"\n"),
-                 (["--find", pattern], shown[MODULE] + b"\t" + shown[PUBLIC] + b"\tpublic\n"))
+                 # The module's offset: the first page after the header's.
+                 (["--find", pattern], shown[MODULE] + b"\t" + shown[PUBLIC] + b"\tpublic\t16\n"))
         for form, want in forms:
             what = "%s %s on a terminal" % (locale, form[0])
             code, out, err = run_on_pty([binary] + form + [lib], env)

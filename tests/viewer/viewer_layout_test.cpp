@@ -94,4 +94,55 @@ TEST(ViewerLayout, EmptyLibraryShowsNoLines) {
     EXPECT_EQ(r.exitCode, 0);
 }
 
+// A machine that keeps the screen as it stood when the program first asked
+// for input: the moment a terminal sends its first frame.
+class FirstAskMachine : public ScriptedMachine {
+public:
+    std::vector<std::string> firstAsk;  // the 25 rows, empty until then
+
+    bool KeyReady() override {
+        Note();
+        return ScriptedMachine::KeyReady();
+    }
+    uint8_t ShiftFlags() override {
+        Note();
+        return ScriptedMachine::ShiftFlags();
+    }
+    KeyCode ReadKey() override {
+        Note();
+        return ScriptedMachine::ReadKey();
+    }
+    MouseRegs Mouse(MouseRegs in) override {
+        if (in.ax == 3) Note();  // the button state: a poll
+        return ScriptedMachine::Mouse(in);
+    }
+
+private:
+    void Note() {
+        if (!firstAsk.empty()) return;
+        for (int row = 0; row < kScreenRows; ++row) firstAsk.push_back(ScreenRow(row));
+    }
+};
+
+// The first frame is the whole screen: the free memory and the clock on
+// row 0 are there with the list and the key bar, before the wait's first
+// poll of the shift keys, which may idle.
+TEST(ViewerLayout, FirstAskFindsTheWholeScreenStatusIncluded) {
+    const std::string path = WriteLibrary("layout-first", PlainModules(30));
+    FreshMachine();
+    FirstAskMachine m;
+    SetMachine(&m);
+    m.time = DosTime{9, 5, 7, 0};
+    m.heapFree = 640u * 1024u;
+    const RunResult r = RunSteps(m, {path}, {});
+    SetMachine(&FreshMachine());
+    EXPECT_EQ(r.exitCode, 0);
+    ASSERT_EQ(m.firstAsk.size(), std::size_t{kScreenRows});
+    EXPECT_EQ(m.firstAsk[0].substr(1, 9), "Vellumark");
+    EXPECT_NE(m.firstAsk[0].find("Record 1 / 30"), std::string::npos) << m.firstAsk[0];
+    EXPECT_EQ(m.firstAsk[0].substr(65), "640 Kb  9:05:07");
+    EXPECT_EQ(m.firstAsk[2].substr(2, 4), "M001");
+    EXPECT_EQ(m.firstAsk[24].substr(0, 8), " 1Help  ");
+}
+
 }  // namespace

@@ -15,6 +15,13 @@ FILE* OpenForReading(const char* path) {
     if (fstat(fd, &info) == 0 && !S_ISFIFO(info.st_mode) && !S_ISSOCK(info.st_mode) && flags >= 0 &&
         fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0)
         stream = fdopen(fd, "rb");
-    if (stream == nullptr) close(fd);
+    if (stream == nullptr) {
+        close(fd);
+        return nullptr;
+    }
+    // Its readers take it in blocks of their own (64 KiB, the scan's and the
+    // export's): a buffer of the C library's between would only split each
+    // block read after a seek into two system calls and a copy.
+    std::setvbuf(stream, nullptr, _IONBF, 0);
     return stream;
 }

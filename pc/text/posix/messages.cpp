@@ -15,6 +15,9 @@
 
 namespace {
 constexpr std::size_t kOutBufferBytes = 1 << 16;
+// Given to setvbuf: without a buffer of its own the C library takes the
+// size from the file (4 KiB for a file on disk) and drops the one asked for.
+char outBuffer[kOutBufferBytes];
 
 // The codeset part of a locale name ("en_US.UTF-8@euro" gives "UTF-8").
 bool NameSaysUtf8(const char* name) {
@@ -36,15 +39,23 @@ const char* CtypeLocaleName() {
 }  // namespace
 
 void ConsoleInit() {
-    // Standard output in whole buffers, also on a terminal, where it would go
-    // a line at a time: the trace of the records (/d) is thousands of lines.
-    // It is flushed wherever the terminal changes hands: before the viewer
-    // takes it, before a question reads standard input, and at the end.
-    std::setvbuf(stdout, nullptr, _IOFBF, kOutBufferBytes);
+    // Standard output in whole 64 KiB buffers: on a terminal it would go a
+    // line at a time, to a file 4 KiB at a time, and the trace of the records
+    // (/d) is thousands of lines. It is flushed wherever the terminal changes
+    // hands: before the viewer takes it, before a question reads standard
+    // input, and at the end.
+    std::setvbuf(stdout, outBuffer, _IOFBF, sizeof outBuffer);
     ConsoleSetTerminals(isatty(STDOUT_FILENO) == 1, isatty(STDERR_FILENO) == 1);
+    // A name that says UTF-8 means UTF-8, installed or not, so the C library
+    // need not load the locale's files for it (nothing else here depends on
+    // the C library's locale): they cost each start a dozen system calls.
+    if (NameSaysUtf8(CtypeLocaleName())) {
+        ConsoleSetUtf8(true);
+        return;
+    }
     if (std::setlocale(LC_CTYPE, "") == nullptr) {
-        // Not installed here; the terminal was set up for the name all the same.
-        ConsoleSetUtf8(NameSaysUtf8(CtypeLocaleName()));
+        // Not installed here, and the name says no UTF-8.
+        ConsoleSetUtf8(false);
         return;
     }
     const char* codeset = nl_langinfo(CODESET);
