@@ -98,6 +98,12 @@ int RunForm(const BatchRequest& request, uint32_t pageSize) {
             return WriteJson(request, pageSize);
         case BatchForm::Extract:
             return ExtractModule(request);
+        case BatchForm::Uses:
+            return UsesName(request);
+        case BatchForm::Pull:
+            return GatherDefinitions(request, pageSize);
+        case BatchForm::Check:
+            return CheckLibrary(request, pageSize);
     }
     return kBatchFailed;
 }
@@ -117,6 +123,14 @@ int FinishOutput() {
 }
 
 int RunBatch(const BatchRequest& request) {
+    if (request.form == BatchForm::Pull) return PullNames(request);
+    return ForEachLibrary(request);
+}
+
+int RunLibrary(const BatchRequest& request) {
+    // The catalogue of a library read before in this run is left behind.
+    ResetScanner();
+    ResetCatalog();
     const BatchSetting setting;
     libPath = request.library;
     libFile = OpenForReading(libPath);

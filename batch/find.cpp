@@ -1,22 +1,13 @@
-// --find NAME: each definition of a symbol, as a linker compares names
-// (exactly, case and all), with '?' for any one character.
+// --find NAME: each definition of a symbol (batch/pattern.h).
 #include <string>
 #include <string_view>
 
 #include "batch/definitions.h"
 #include "batch/forms.h"
 #include "batch/output.h"
+#include "batch/pattern.h"
 #include "pc/conout.h"
 #include "scan/catalog.h"
-
-namespace {
-bool Matches(const std::string& pattern, std::string_view name) {
-    if (pattern.size() != name.size()) return false;
-    for (std::size_t i = 0; i < name.size(); ++i)
-        if (pattern[i] != '?' && pattern[i] != name[i]) return false;
-    return true;
-}
-}  // namespace
 
 int FindName(const BatchRequest& request) {
     std::string pattern;
@@ -31,9 +22,10 @@ int FindName(const BatchRequest& request) {
             return kBatchFailed;
         }
         for (const Definition& d : names.definitions) {
-            if (!Matches(pattern, d.name)) continue;
+            if (!MatchesPattern(pattern, d.name)) continue;
             found = true;
             line.clear();
+            AppendLinePrefix(line, request);
             AppendShown(line, obj[m]->name);
             line += '\t';
             AppendShown(line, std::string(d.name).c_str());

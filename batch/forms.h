@@ -1,8 +1,9 @@
-// The four batch forms, each run on the catalogue that RunBatch has built;
+// The batch forms, each run on the catalogue that RunBatch has built;
 // each returns its exit code.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "batch/batch.h"
 
@@ -10,6 +11,22 @@ int ListLibrary(const BatchRequest& request);
 int FindName(const BatchRequest& request);
 int WriteJson(const BatchRequest& request, uint32_t pageSize);
 int ExtractModule(const BatchRequest& request);
+int UsesName(const BatchRequest& request);
+int CheckLibrary(const BatchRequest& request, uint32_t pageSize);
+// --pull: each library's definitions gathered in turn, then the names
+// resolved over all of them.
+int GatherDefinitions(const BatchRequest& request, uint32_t pageSize);
+int PullNames(const BatchRequest& request);
+
+// One library read and catalogued, then request.form run on it.
+int RunLibrary(const BatchRequest& request);
+// The form run on each library of the request in turn, as RunLibrary runs
+// it; the exit code of them all: 2 when one failed, else for --check 1 when
+// one had findings, for the others 0 when one found something.
+int ForEachLibrary(const BatchRequest& request);
+// What begins each output line: with several libraries, the path as typed
+// and a tab, as grep begins its lines with the file's name.
+void AppendLinePrefix(std::string& line, const BatchRequest& request);
 
 // One message line on standard error: "quorel: " (the stream's prefix), the
 // path as typed, ": " and the text.

@@ -1,52 +1,172 @@
-// The resolution breadth first: a queue of names, each entered once in a
-// name table with the module that first needed it.
-#include "batch/pull.h"
+// --pull NAME...: each library's modules and definitions gathered in turn,
+// the names resolved over all of them as a linker resolves them
+// (batch/resolve.h), and the taken modules and the names left unresolved
+// written in that order.
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
 
+#include "batch/definitions.h"
+#include "batch/forms.h"
 #include "batch/nametable.h"
+#include "batch/output.h"
+#include "batch/resolve.h"
+#include "pc/conout.h"
+#include "pc/infile.h"
+#include "scan/catalog.h"
 
 namespace {
-// A name no library can hold: longer than a name field.
-constexpr std::size_t kNameMax = 255;
+struct PulledModule {
+    uint32_t library;  // its index in the request's libraries
+    uint32_t offset;
+    uint32_t size;
+    uint32_t nameAt;  // its name in moduleNames, a length byte first
+};
+
+// Every module of the libraries in their order, and the first module that
+// defines each name.
+struct Gathered {
+    uint32_t library = 0;  // the library being gathered
+    std::vector<PulledModule> modules;
+    std::string moduleNames;
+    NameTable definers;
+};
+std::unique_ptr<Gathered> gathered;
+
+std::string_view NameOf(const PulledModule& m) {
+    return std::string_view(gathered->moduleNames)
+        .substr(m.nameAt + 1, static_cast<unsigned char>(gathered->moduleNames[m.nameAt]));
+}
+
+// The libraries read again for the modules taken, each opened when first
+// needed.
+class GatheredLibraries final : public PullSource {
+public:
+    explicit GatheredLibraries(const BatchRequest& request)
+        : request_(request), files_(request.libraries.size(), nullptr) {}
+    ~GatheredLibraries() override {
+        for (FILE* f : files_)
+            if (f != nullptr) std::fclose(f);
+    }
+    GatheredLibraries(const GatheredLibraries&) = delete;
+    GatheredLibraries& operator=(const GatheredLibraries&) = delete;
+
+    bool FirstDefinition(std::string_view name, ModuleNumber& module) override {
+        const uint32_t index = gathered->definers.Find(name);
+        if (index == NameTable::kAbsent) return false;
+        module = gathered->definers.Value(index);
+        return true;
+    }
+
+    bool Names(ModuleNumber module, std::vector<std::string_view>& defined,
+               std::vector<std::string_view>& externals) override {
+        const PulledModule& m = gathered->modules[module];
+        FILE*& file = files_[m.library];
+        if (file == nullptr) file = OpenForReading(request_.libraries[m.library]);
+        bytes_.resize(m.size);
+        if (file == nullptr || std::fseek(file, static_cast<long>(m.offset), SEEK_SET) != 0 ||
+            std::fread(bytes_.data(), 1, m.size, file) != m.size)
+            return false;
+        ReadDefinitions(reinterpret_cast<const unsigned char*>(bytes_.data()), m.size, names_,
+                        true);
+        defined.clear();
+        for (const Definition& d : names_.definitions) defined.push_back(d.name);
+        externals = names_.externals;
+        return true;
+    }
+
+private:
+    const BatchRequest& request_;
+    std::vector<FILE*> files_;
+    std::string bytes_;
+    ModuleNames names_;
+};
+
+// A module's name, or '-' for the command line.
+void AppendModule(std::string& line, ModuleNumber module) {
+    if (module == kCommandLine) {
+        line += '-';
+        return;
+    }
+    AppendShown(line, std::string(NameOf(gathered->modules[module])).c_str());
+}
+
+void AppendLibrary(std::string& line, const BatchRequest& request, ModuleNumber module) {
+    if (request.libraries.size() <= 1) return;
+    line += module == kCommandLine ? "-" : request.libraries[gathered->modules[module].library];
+    line += '\t';
+}
+
+void WriteText(const BatchRequest& request, const PullResult& result) {
+    std::string line;
+    for (const PullTaken& t : result.taken) {
+        line.clear();
+        AppendLibrary(line, request, t.module);
+        AppendModule(line, t.module);
+        line += '\t';
+        AppendShown(line, t.symbol.c_str());
+        line += '\t';
+        AppendModule(line, t.neededBy);
+        line += '\n';
+        OutString(line);
+    }
+    for (const PullUnresolved& u : result.unresolved) {
+        line.clear();
+        AppendLibrary(line, request, u.neededBy);
+        line += "-\t";
+        AppendShown(line, u.symbol.c_str());
+        line += '\t';
+        AppendModule(line, u.neededBy);
+        line += '\n';
+        OutString(line);
+    }
+}
 }  // namespace
 
-PullResult Pull(const std::vector<std::string>& names, PullSource& source) {
-    PullResult result;
-    NameTable queued;        // every name handled or waiting, with its first needer
-    NameTable takenDefines;  // every name a taken module defines
-    std::vector<uint32_t> queue;
-    auto enqueue = [&](std::string_view name, ModuleNumber neededBy) {
+int GatherDefinitions(const BatchRequest& /*request*/, uint32_t /*pageSize*/) {
+    ModuleNames names;
+    for (uint16_t m = 0; m < objCount; ++m) {
+        const uint32_t start = obj[m]->offset;
+        if (!ReadModuleNames(m, names, false)) return kBatchFailed;
+        const auto number = static_cast<ModuleNumber>(gathered->modules.size());
+        const std::string_view name = obj[m]->name;
+        gathered->modules.push_back({gathered->library, start, ModuleEnd(m) - start,
+                                     static_cast<uint32_t>(gathered->moduleNames.size())});
+        gathered->moduleNames += static_cast<char>(name.size());
+        gathered->moduleNames += name;
         bool added = false;
-        const uint32_t index = queued.Insert(name, neededBy, added);
-        if (added) queue.push_back(index);
-    };
-    for (const std::string& name : names) {
-        if (name.size() > kNameMax)  // a name no module can define
-            result.unresolved.push_back({name, kCommandLine});
-        else
-            enqueue(name, kCommandLine);
+        for (const Definition& d : names.definitions)
+            gathered->definers.Insert(d.name, number, added);
     }
-    std::vector<std::string_view> defined, externals;
-    for (std::size_t next = 0; next < queue.size(); ++next) {
-        const uint32_t index = queue[next];
-        const std::string_view name = queued.Name(index);
-        const ModuleNumber neededBy = queued.Value(index);
-        if (takenDefines.Find(name) != NameTable::kAbsent) continue;
-        ModuleNumber module = 0;
-        if (!source.FirstDefinition(name, module)) {
-            result.unresolved.push_back({std::string(name), neededBy});
-            continue;
-        }
-        result.taken.push_back({module, std::string(name), neededBy});
-        if (!source.Names(module, defined, externals)) {
-            result.read = false;
-            return result;
-        }
-        bool added = false;
-        for (const std::string_view d : defined) takenDefines.Insert(d, module, added);
-        // The first definition is the module's own even when its records do
-        // not repeat it as read again.
-        takenDefines.Insert(name, module, added);
-        for (const std::string_view e : externals) enqueue(e, module);
+    return kBatchDone;
+}
+
+int PullNames(const BatchRequest& request) {
+    gathered = std::make_unique<Gathered>();
+    bool failed = false;
+    for (std::size_t l = 0; l < request.libraries.size(); ++l) {
+        BatchRequest one = request;
+        one.library = request.libraries[l];
+        gathered->library = static_cast<uint32_t>(l);
+        failed = RunLibrary(one) == kBatchFailed || failed;
     }
-    return result;
+    std::vector<std::string> names;
+    for (const char* typed : request.pulled) {
+        std::string name;
+        names.push_back(TypedToCp866(typed, name) ? name : std::string(typed));
+    }
+    GatheredLibraries libraries(request);
+    const PullResult result = Pull(names, libraries);
+    WriteText(request, result);
+    const int written = FinishOutput();
+    gathered.reset();
+    if (!result.read) {
+        ConsoleToStream(stderr, kBatchMessagePrefix);
+        ConText("a module taken could not be read again\n");
+        ConsoleToStream(stdout, "");
+        return kBatchFailed;
+    }
+    if (written != kBatchDone || failed) return kBatchFailed;
+    return result.unresolved.empty() ? kBatchDone : kBatchNotFound;
 }

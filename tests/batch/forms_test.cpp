@@ -206,9 +206,17 @@ TEST(BatchForms, FailuresExitTwoWithOneLineOnStandardError) {
          "quorel: " + tiny + ": too short for an OMF library (12 bytes at least)\n"},
         {{"--list"}, "quorel: no library named\n"},
         {{"--find"}, "quorel: a value is missing after --find\n"},
-        {{"--sizes", lib}, "quorel: one of --list, --find, --json and --extract is needed\n"},
+        {{"--sizes", lib},
+         "quorel: one of --list, --find, --uses, --pull, --json, --extract and --check is "
+         "needed\n"},
         {{"--list", "--json", lib},
-         "quorel: only one of --list, --find, --json and --extract at a time\n"},
+         "quorel: only one of --list, --find, --uses, --pull, --json, --extract and --check at "
+         "a time\n"},
+        {{"--pull", "_a", "--uses", "_b", lib},
+         "quorel: only one of --list, --find, --uses, --pull, --json, --extract and --check at "
+         "a time\n"},
+        {{"--check", lib, "--json"},
+         "quorel: options come before the libraries; after them stands --json\n"},
         {{"--list", "--bogus", lib},
          "quorel: unknown option (a library of that name is ./NAME): --bogus\n"},
         {{"--list", lib, "more"}, "quorel: the library path comes last; after it stands more\n"},

@@ -2,7 +2,7 @@
 // first, the first library and the first module that define a name, a name
 // that a module already taken defines, each module and each name once, and
 // the names that no module defines with the first module that needed them.
-#include "batch/pull.h"
+#include "batch/resolve.h"
 
 #include <gtest/gtest.h>
 
