@@ -16,6 +16,7 @@
 #include "scan/catalog.h"
 #include "scan/library.h"
 #include "scan/omf_records.h"
+#include "scan/omfrecord.h"
 #include "scan/scanner.h"
 #include "viewer/viewer.h"
 
@@ -121,9 +122,11 @@ void OpenLibrary(const char* path) {
 }
 
 void RefuseNonOmf(const char* path) {
-    const int first = std::fgetc(libFile);
+    unsigned char bytes[omf::kHeaderSize];
+    const std::size_t got = std::fread(bytes, 1, sizeof bytes, libFile);
     std::fseek(libFile, 0, SEEK_SET);
-    if (first != EOF && omf::BeginsOmf(static_cast<uint8_t>(first))) return;
+    const omf::RecordView first = omf::RecordAt(bytes, got, 0);
+    if (first.fault != omf::RecordFault::HeaderCut && omf::BeginsOmf(first.header.type)) return;
     ConText("quorel: ");
     ConPath(path);
     ConText(": not an OMF library or object file\n");

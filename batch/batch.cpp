@@ -14,6 +14,7 @@
 #include "scan/catalog.h"
 #include "scan/library.h"
 #include "scan/omf_records.h"
+#include "scan/omfrecord.h"
 #include "scan/scanner.h"
 
 namespace {
@@ -73,11 +74,15 @@ private:
 // an object file with its THEADR. Returns the page size for a library (the
 // header fills the first page), 0 for an object file; false for anything else.
 bool ReadFirstRecord(uint32_t& pageSize) {
-    unsigned char header[3];
-    const bool read = std::fread(header, 1, 3, libFile) == 3;
+    unsigned char bytes[omf::kHeaderSize];
+    const std::size_t got = std::fread(bytes, 1, sizeof bytes, libFile);
     std::fseek(libFile, 0, SEEK_SET);
-    if (!read || !omf::BeginsOmf(header[0])) return false;
-    pageSize = header[0] == omf::kLibHeader ? 3u + (header[1] | (header[2] << 8)) : 0;
+    const omf::RecordView first = omf::RecordAt(bytes, got, 0);
+    if (first.fault == omf::RecordFault::HeaderCut || !omf::BeginsOmf(first.header.type))
+        return false;
+    pageSize = first.header.type == omf::kLibHeader
+                   ? static_cast<uint32_t>(omf::kHeaderSize + first.header.length)
+                   : 0;
     return true;
 }
 
@@ -148,6 +153,10 @@ int RunLibrary(const BatchRequest& request) {
         PathMessage(libPath, "not an OMF library or object file");
         return kBatchFailed;
     }
+    // These forms walk the library module by module, with no catalogue.
+    if (request.form == BatchForm::Uses || request.form == BatchForm::Pull ||
+        request.form == BatchForm::Check)
+        return RunForm(request, pageSize);
     if (!AllocModuleTable()) {
         PathMessage(libPath, objMax == 0 ? "too short for an OMF library (12 bytes at least)"
                                          : "no memory for the module table");

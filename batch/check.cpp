@@ -1,83 +1,74 @@
-// --check: the library read module by module into its findings, each line
-// "LIB:OFFSET: what", as compilers give a file and a line.
+// --check: the library walked module by module into its findings, each line
+// "LIB:OFFSET: what", as compilers give a file and a line. The walk reads
+// the library's stream; the modules' bytes and the dictionary are read
+// through a second stream of the same file.
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
-#include "batch/definitions.h"
 #include "batch/forms.h"
 #include "batch/libcheck.h"
 #include "batch/output.h"
-#include "scan/catalog.h"
+#include "batch/walk.h"
+#include "pc/infile.h"
 #include "scan/library.h"
-#include "scan/libreader.h"
 #include "scan/omf_records.h"
-#include "scan/scanner.h"
 
 namespace {
 // The library header's fields after its type and length: the dictionary's
 // offset (4 bytes), its block count (2) and the flags (1).
 constexpr std::size_t kHeaderFields = 10;
 
-std::string ReadBytes(uint64_t at, uint64_t count) {
-    std::string bytes(static_cast<std::size_t>(count), '\0');
-    LibSeek(static_cast<long>(at));
-    bytes.resize(LibRead(bytes.data(), bytes.size()));
-    return bytes;
+// The second stream, closed at the end of the form.
+class Bytes {
+public:
+    explicit Bytes(const char* path) : file_(OpenForReading(path)) {}
+    ~Bytes() {
+        if (file_ != nullptr) std::fclose(file_);
+    }
+    Bytes(const Bytes&) = delete;
+    Bytes& operator=(const Bytes&) = delete;
+
+    bool Opened() const { return file_ != nullptr; }
+    // As many of the `count` bytes at `at` as the file holds.
+    const std::string& Read(uint64_t at, uint64_t count) {
+        bytes_.resize(static_cast<std::size_t>(count));
+        const bool placed = std::fseek(file_, static_cast<long>(at), SEEK_SET) == 0;
+        bytes_.resize(placed ? std::fread(bytes_.data(), 1, bytes_.size(), file_) : 0);
+        return bytes_;
+    }
+
+private:
+    FILE* file_;
+    std::string bytes_;
+};
+
+unsigned Byte(const std::string& bytes, std::size_t at) {
+    return static_cast<unsigned char>(bytes[at]);
 }
 
-LibraryCheck::Header ReadHeader(uint32_t pageSize) {
+LibraryCheck::Header ReadHeader(Bytes& file, uint32_t pageSize) {
     LibraryCheck::Header header;
     header.pageSize = pageSize;
     if (pageSize == 0) return header;
-    const std::string fields = ReadBytes(0, kHeaderFields);
+    const std::string& fields = file.Read(0, kHeaderFields);
     if (fields.size() < kHeaderFields) return header;
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(fields[i]); };
-    header.dictionaryOffset = dictOffset;
-    header.dictionaryBlocks = byte(7) | byte(8) << 8;
-    header.caseSensitive = (byte(9) & kDictionaryCaseSensitive) != 0;
+    header.dictionaryOffset = Byte(fields, 3) | Byte(fields, 4) << 8 | Byte(fields, 5) << 16 |
+                              uint32_t{Byte(fields, 6)} << 24;
+    header.dictionaryBlocks = Byte(fields, 7) | Byte(fields, 8) << 8;
+    header.caseSensitive = (Byte(fields, 9) & kDictionaryCaseSensitive) != 0;
     return header;
 }
 
-// The name in the module's header record.
-std::string_view ModuleName(const std::string& bytes) {
-    if (bytes.size() < 4 || static_cast<uint8_t>(bytes[0]) != omf::kTheadr) return {};
-    const std::size_t length = static_cast<unsigned char>(bytes[3]);
-    return std::string_view(bytes).substr(4, length);
+// The size of the record at `at` (type, length and body) when it has the
+// type, else 0.
+uint64_t RecordSize(Bytes& file, uint64_t at, uint8_t type) {
+    const std::string& head = file.Read(at, 3);
+    if (head.size() < 3 || Byte(head, 0) != type) return 0;
+    return 3u + (Byte(head, 1) | Byte(head, 2) << 8);
 }
-}  // namespace
 
-int CheckLibrary(const BatchRequest& request, uint32_t pageSize) {
-    const LibraryCheck::Header header = ReadHeader(pageSize);
-    // The dictionary's blocks as far as the file holds them.
-    std::string dictionary;
-    if (header.dictionaryBlocks != 0 && header.dictionaryOffset < libLength) {
-        const uint64_t held = (libLength - header.dictionaryOffset) / kDictionaryBlockSize;
-        dictionary =
-            ReadBytes(header.dictionaryOffset,
-                      std::min<uint64_t>(held, header.dictionaryBlocks) * kDictionaryBlockSize);
-    }
-    LibraryCheck check(header, dictionary);
-    const bool libEnd = recType == omf::kLibEnd && recPos < libLength;
-    const uint64_t libEndOffset = libEnd ? recPos : objEnd;
-    ModuleNames names;
-    for (uint16_t m = 0; m < objCount; ++m) {
-        const uint32_t start = obj[m]->offset;
-        const uint64_t end = m + 1 < objCount ? obj[m + 1]->offset : libEndOffset;
-        const std::string bytes = ReadBytes(start, end > start ? end - start : 0);
-        ReadDefinitions(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), names,
-                        false);
-        check.Module(start, ModuleName(bytes), names.definitions, bytes);
-    }
-    const uint64_t dictionaryEnd =
-        header.dictionaryOffset + uint64_t{header.dictionaryBlocks} * kDictionaryBlockSize;
-    uint64_t extended = 0;
-    if (const std::string after = ReadBytes(dictionaryEnd, 3);
-        after.size() == 3 && static_cast<uint8_t>(after[0]) == omf::kExtendedDictionary)
-        extended = std::min<uint64_t>(libLength - dictionaryEnd,
-                                      3u + (static_cast<unsigned char>(after[1]) |
-                                            static_cast<unsigned char>(after[2]) << 8));
-    check.End(libEndOffset, libEnd ? 3u + recLength : 0u, extended, libLength);
-    const std::vector<CheckFinding> findings = check.Findings();
+void WriteFindings(const BatchRequest& request, const std::vector<CheckFinding>& findings) {
     std::string line;
     for (const CheckFinding& f : findings) {
         line = request.library;
@@ -88,7 +79,51 @@ int CheckLibrary(const BatchRequest& request, uint32_t pageSize) {
         line += '\n';
         OutString(line);
     }
+}
+}  // namespace
+
+int CheckLibrary(const BatchRequest& request, uint32_t pageSize) {
+    Bytes file(request.library);
+    if (!file.Opened()) {
+        PathMessage(request.library, "cannot be opened as a file");
+        return kBatchFailed;
+    }
+    const LibraryCheck::Header header = ReadHeader(file, pageSize);
+    // The dictionary's blocks as far as the file holds them.
+    std::string dictionary;
+    if (header.dictionaryBlocks != 0 && header.dictionaryOffset < libLength) {
+        const uint64_t held = (libLength - header.dictionaryOffset) / kDictionaryBlockSize;
+        dictionary =
+            file.Read(header.dictionaryOffset,
+                      std::min<uint64_t>(held, header.dictionaryBlocks) * kDictionaryBlockSize);
+    }
+    LibraryCheck check(header, dictionary);
+    std::fseek(libFile, 0, SEEK_SET);
+    FileSource source(libFile);
+    ModuleWalker walker(source, libLength, NameChoice{true, false});
+    uint64_t lastEnd = 0;
+    std::string lastName;
+    while (const WalkedModule* module = walker.Next()) {
+        check.Module(module->offset, module->name, module->names.definitions,
+                     file.Read(module->offset, module->size));
+        lastEnd = module->offset + module->size;
+        lastName = module->name;
+    }
+    const WalkEnd end = walker.End();
+    if (end.stop == WalkStop::Sound && pageSize != 0) {
+        const uint64_t libEnd = end.offset;
+        if (libEnd > lastEnd) check.Fill(lastEnd, lastName, file.Read(lastEnd, libEnd - lastEnd));
+        const uint64_t dictionaryEnd =
+            header.dictionaryOffset + uint64_t{header.dictionaryBlocks} * kDictionaryBlockSize;
+        const uint64_t extended =
+            std::min<uint64_t>(dictionaryEnd < libLength ? libLength - dictionaryEnd : 0,
+                               RecordSize(file, dictionaryEnd, omf::kExtendedDictionary));
+        check.End(libEnd, RecordSize(file, libEnd, omf::kLibEnd), extended, libLength);
+    }
+    const std::vector<CheckFinding> findings = check.Findings();
+    WriteFindings(request, findings);
     const int written = FinishOutput();
-    if (written != kBatchDone) return written;
+    const int walked = WalkEndCode(request, end);
+    if (written != kBatchDone || walked != kBatchDone) return kBatchFailed;
     return findings.empty() ? kBatchDone : kBatchNotFound;
 }

@@ -102,7 +102,7 @@ struct KindTail {
     char bytes[24];
     std::size_t length;
 };
-constexpr std::size_t kKinds = 4;
+constexpr std::size_t kKinds = kDefinitionKinds;
 KindTail kindTails[kKinds];
 
 void MakeKindTails() {
@@ -133,8 +133,12 @@ void ModuleEntry(uint16_t m, const ModuleNames& names) {
     for (std::size_t i = 0; i < names.definitions.size(); ++i)
         OutCommit(PublicEntry(OutRoom(kEntryRoom), names.definitions[i], i == 0));
     OutCommit(Put(OutRoom(kEntryRoom), "], \"externals\": ["));
-    for (std::size_t i = 0; i < names.externals.size(); ++i)
-        OutCommit(ExternalEntry(OutRoom(kEntryRoom), names.externals[i], i == 0));
+    bool first = true;
+    for (const External& e : names.externals) {
+        if (e.comdat) continue;  // the document's externals are the EXTDEF names
+        OutCommit(ExternalEntry(OutRoom(kEntryRoom), e.name, first));
+        first = false;
+    }
     OutCommit(Put(OutRoom(kEntryRoom), "]}"));
 }
 

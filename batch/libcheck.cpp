@@ -7,14 +7,13 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "pc/conout.h"
+#include "batch/forms.h"
 #include "scan/omf_records.h"
 
 namespace {
 std::string Shown(std::string_view name) {
-    std::string shown(name.size() * kShownMax, '\0');
-    const char* end = ShownInto(shown.data(), name.data(), name.size());
-    shown.resize(static_cast<std::size_t>(end - shown.data()));
+    std::string shown;
+    AppendShownName(shown, name);
     return shown;
 }
 
@@ -106,12 +105,22 @@ void LibraryCheck::Records(uint64_t offset, std::string_view name, std::string_v
                                   " have a wrong checksum, the first here");
     else
         findings_.insert(findings_.end(), wrong.begin(), wrong.end());
-    for (std::size_t at = pos; at < bytes.size(); ++at) {
+    FillFrom(offset, name, bytes, pos);
+}
+
+// The first byte from `from` on that is not 0.
+void LibraryCheck::FillFrom(uint64_t offset, std::string_view after, std::string_view bytes,
+                            std::size_t from) {
+    for (std::size_t at = from; at < bytes.size(); ++at) {
         if (bytes[at] == 0) continue;
         Find(offset + at, "byte " + Hex(static_cast<uint8_t>(bytes[at])) +
-                              " in the fill after module " + Shown(name) + ", not 0");
-        break;
+                              " in the fill after module " + Shown(after) + ", not 0");
+        return;
     }
+}
+
+void LibraryCheck::Fill(uint64_t offset, std::string_view after, std::string_view bytes) {
+    FillFrom(offset, after, bytes, 0);
 }
 
 // Each definition found by the dictionary on this module's page, and not

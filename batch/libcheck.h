@@ -41,6 +41,10 @@ public:
     void Module(uint64_t offset, std::string_view name, const std::vector<Definition>& definitions,
                 std::string_view bytes);
 
+    // The bytes after the last module's end record up to the library end
+    // record, `offset` their first: fill, all zero.
+    void Fill(uint64_t offset, std::string_view after, std::string_view bytes);
+
     // After the last module: where the library end record begins and its
     // size (0 when there is none), the size of an extended dictionary record
     // (0xF2) right after the dictionary (0 when there is none), and the
@@ -53,6 +57,8 @@ public:
 
 private:
     void Records(uint64_t offset, std::string_view name, std::string_view bytes);
+    void FillFrom(uint64_t offset, std::string_view after, std::string_view bytes,
+                  std::size_t from);
     void Definitions(uint32_t module, uint64_t offset, std::string_view name,
                      const std::vector<Definition>& definitions);
     void DictionaryEntries();

@@ -12,15 +12,16 @@
 #include "batch/nametable.h"
 #include "batch/output.h"
 #include "batch/resolve.h"
+#include "batch/walk.h"
 #include "pc/conout.h"
 #include "pc/infile.h"
-#include "scan/catalog.h"
+#include "scan/library.h"
 
 namespace {
 struct PulledModule {
     uint32_t library;  // its index in the request's libraries
-    uint32_t offset;
-    uint32_t size;
+    uint64_t offset;
+    uint64_t size;
     uint32_t nameAt;  // its name in moduleNames, a length byte first
 };
 
@@ -64,15 +65,16 @@ public:
         const PulledModule& m = gathered->modules[module];
         FILE*& file = files_[m.library];
         if (file == nullptr) file = OpenForReading(request_.libraries[m.library]);
-        bytes_.resize(m.size);
+        bytes_.resize(static_cast<std::size_t>(m.size));
         if (file == nullptr || std::fseek(file, static_cast<long>(m.offset), SEEK_SET) != 0 ||
-            std::fread(bytes_.data(), 1, m.size, file) != m.size)
+            std::fread(bytes_.data(), 1, bytes_.size(), file) != bytes_.size())
             return false;
-        ReadDefinitions(reinterpret_cast<const unsigned char*>(bytes_.data()), m.size, names_,
-                        true);
+        ReadDefinitions(reinterpret_cast<const unsigned char*>(bytes_.data()), bytes_.size(),
+                        names_, true);
         defined.clear();
         for (const Definition& d : names_.definitions) defined.push_back(d.name);
-        externals = names_.externals;
+        externals.clear();
+        for (const External& e : names_.externals) externals.push_back(e.name);
         return true;
     }
 
@@ -89,7 +91,7 @@ void AppendModule(std::string& line, ModuleNumber module) {
         line += '-';
         return;
     }
-    AppendShown(line, std::string(NameOf(gathered->modules[module])).c_str());
+    AppendShownName(line, NameOf(gathered->modules[module]));
 }
 
 void AppendLibrary(std::string& line, const BatchRequest& request, ModuleNumber module) {
@@ -105,7 +107,7 @@ void WriteText(const BatchRequest& request, const PullResult& result) {
         AppendLibrary(line, request, t.module);
         AppendModule(line, t.module);
         line += '\t';
-        AppendShown(line, t.symbol.c_str());
+        AppendShownName(line, t.symbol);
         line += '\t';
         AppendModule(line, t.neededBy);
         line += '\n';
@@ -115,7 +117,7 @@ void WriteText(const BatchRequest& request, const PullResult& result) {
         line.clear();
         AppendLibrary(line, request, u.neededBy);
         line += "-\t";
-        AppendShown(line, u.symbol.c_str());
+        AppendShownName(line, u.symbol);
         line += '\t';
         AppendModule(line, u.neededBy);
         line += '\n';
@@ -124,22 +126,21 @@ void WriteText(const BatchRequest& request, const PullResult& result) {
 }
 }  // namespace
 
-int GatherDefinitions(const BatchRequest& /*request*/, uint32_t /*pageSize*/) {
-    ModuleNames names;
-    for (uint16_t m = 0; m < objCount; ++m) {
-        const uint32_t start = obj[m]->offset;
-        if (!ReadModuleNames(m, names, false)) return kBatchFailed;
+int GatherDefinitions(const BatchRequest& request, uint32_t /*pageSize*/) {
+    std::fseek(libFile, 0, SEEK_SET);
+    FileSource source(libFile);
+    ModuleWalker walker(source, libLength, NameChoice{true, false});
+    while (const WalkedModule* module = walker.Next()) {
         const auto number = static_cast<ModuleNumber>(gathered->modules.size());
-        const std::string_view name = obj[m]->name;
-        gathered->modules.push_back({gathered->library, start, ModuleEnd(m) - start,
+        gathered->modules.push_back({gathered->library, module->offset, module->size,
                                      static_cast<uint32_t>(gathered->moduleNames.size())});
-        gathered->moduleNames += static_cast<char>(name.size());
-        gathered->moduleNames += name;
+        gathered->moduleNames += static_cast<char>(module->name.size());
+        gathered->moduleNames += module->name;
         bool added = false;
-        for (const Definition& d : names.definitions)
+        for (const Definition& d : module->names.definitions)
             gathered->definers.Insert(d.name, number, added);
     }
-    return kBatchDone;
+    return WalkEndCode(request, walker.End());
 }
 
 int PullNames(const BatchRequest& request) {

@@ -1,9 +1,11 @@
 // Several libraries in one run, searched in the order given as a linker
 // searches its list: each answered in turn, a failure told and the rest still
-// answered.
+// answered; what the walking forms say of a walk's end; what goes into lines.
 #include <algorithm>
+#include <string>
 
 #include "batch/forms.h"
+#include "pc/conout.h"
 
 int ForEachLibrary(const BatchRequest& request) {
     if (request.libraries.size() <= 1) return RunLibrary(request);
@@ -23,8 +25,25 @@ int ForEachLibrary(const BatchRequest& request) {
     return found ? kBatchDone : kBatchNotFound;
 }
 
+int WalkEndCode(const BatchRequest& request, const WalkEnd& end) {
+    if (end.stop == WalkStop::Sound) return kBatchDone;
+    const std::string text =
+        std::string("reading stopped at ") + std::to_string(end.offset) + ": " + StopText(end.stop);
+    PathMessage(request.library, text.c_str());
+    return kBatchFailed;
+}
+
 void AppendLinePrefix(std::string& line, const BatchRequest& request) {
     if (request.libraries.size() <= 1) return;
     line += request.library;
     line += '\t';
+}
+
+void AppendShownName(std::string& line, std::string_view name) {
+    constexpr std::size_t kPiece = 256;
+    char shown[kPiece * kShownMax];
+    for (std::size_t at = 0; at < name.size(); at += kPiece) {
+        const std::size_t piece = std::min(kPiece, name.size() - at);
+        line.append(shown, ShownInto(shown, name.data() + at, piece));
+    }
 }

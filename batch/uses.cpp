@@ -1,42 +1,41 @@
-// --uses NAME: each module whose external names hold a symbol (batch/pattern.h),
-// with the name and the module's offset.
+// --uses NAME: each module whose external names (EXTDEF, and CEXTDEF through
+// LNAMES) hold a symbol (batch/pattern.h), with the name and the module's
+// offset.
 #include <string>
-#include <string_view>
 
-#include "batch/definitions.h"
 #include "batch/forms.h"
 #include "batch/output.h"
 #include "batch/pattern.h"
+#include "batch/walk.h"
 #include "pc/conout.h"
-#include "scan/catalog.h"
+#include "scan/library.h"
 
 int UsesName(const BatchRequest& request) {
     std::string pattern;
     // A character the code page lacks is in no name.
     const bool typeable = TypedToCp866(request.name, pattern);
-    ModuleNames names;
+    std::fseek(libFile, 0, SEEK_SET);
+    FileSource source(libFile);
+    ModuleWalker walker(source, libLength, NameChoice{false, true});
     std::string line;
     bool found = false;
-    for (uint16_t m = 0; typeable && m < objCount; ++m) {
-        if (!ReadModuleNames(m, names, true)) {
-            PathMessage(request.library, "cannot be read again after its scan");
-            return kBatchFailed;
-        }
-        for (const std::string_view e : names.externals) {
-            if (!MatchesPattern(pattern, e)) continue;
+    while (const WalkedModule* module = walker.Next()) {
+        for (const External& e : module->names.externals) {
+            if (!typeable || !MatchesPattern(pattern, e.name)) continue;
             found = true;
             line.clear();
             AppendLinePrefix(line, request);
-            AppendShown(line, obj[m]->name);
+            AppendShownName(line, module->name);
             line += '\t';
-            AppendShown(line, std::string(e).c_str());
+            AppendShownName(line, e.name);
             line += '\t';
-            line += std::to_string(obj[m]->offset);
+            line += std::to_string(module->offset);
             line += '\n';
             OutString(line);
         }
     }
     const int written = FinishOutput();
-    if (written != kBatchDone) return written;
+    const int walked = WalkEndCode(request, walker.End());
+    if (written != kBatchDone || walked != kBatchDone) return kBatchFailed;
     return found ? kBatchDone : kBatchNotFound;
 }

@@ -7,6 +7,7 @@
 #include "scan/catalog.h"
 #include "scan/library.h"
 #include "scan/omf_records.h"
+#include "scan/omfrecord.h"
 
 namespace {
 // The library is read in blocks of this size.
@@ -29,31 +30,47 @@ std::string ExportName(const char* moduleName) {
     return name + ".obj";
 }
 
+namespace {
+// A record's header met: the module must begin with its THEADR, and the
+// record's end is where the next begins.
+void BeginRecord(ModuleWalk& walk, const omf::RecordHeader& header) {
+    if (walk.nextRecord == 0 && header.type != omf::kTheadr) walk.sound = false;
+    walk.nextRecord += omf::kHeaderSize + header.length;
+    if (IsModuleEnd(header.type)) walk.endRecord = walk.nextRecord;
+}
+}  // namespace
+
 void WalkModule(ModuleWalk& walk, const unsigned char* bytes, std::size_t count) {
-    const unsigned char* const end = bytes + count;
-    while (bytes < end && walk.sound) {
+    std::size_t at = 0;
+    while (at < count && walk.sound) {
         if (walk.seen < walk.nextRecord) {
             // Inside a record's body.
-            const auto skip =
-                std::min<uint64_t>(walk.nextRecord - walk.seen, static_cast<uint64_t>(end - bytes));
-            bytes += skip;
+            const auto skip = static_cast<std::size_t>(
+                std::min<uint64_t>(walk.nextRecord - walk.seen, count - at));
+            at += skip;
             walk.seen += skip;
             continue;
         }
         if (walk.endRecord != 0) {
             // Past the module's end: the fill, zero bytes only.
-            walk.sound = std::all_of(bytes, end, [](unsigned char b) { return b == 0; });
-            walk.seen += static_cast<uint64_t>(end - bytes);
+            walk.sound =
+                std::all_of(bytes + at, bytes + count, [](unsigned char b) { return b == 0; });
+            walk.seen += count - at;
             return;
         }
-        walk.header[walk.headerBytes++] = *bytes++;
+        const omf::RecordView record = omf::RecordAt(bytes, count, at);
+        if (walk.headerBytes == 0 && record.fault != omf::RecordFault::HeaderCut) {
+            BeginRecord(walk, record.header);
+            at += omf::kHeaderSize;
+            walk.seen += omf::kHeaderSize;
+            continue;
+        }
+        // A header split between two pieces, gathered byte by byte.
+        walk.header[walk.headerBytes++] = bytes[at++];
         ++walk.seen;
         if (walk.headerBytes < sizeof walk.header) continue;
         walk.headerBytes = 0;
-        const uint8_t type = walk.header[0];
-        if (walk.nextRecord == 0 && type != omf::kTheadr) walk.sound = false;
-        walk.nextRecord += 3 + (walk.header[1] | (walk.header[2] << 8));
-        if (IsModuleEnd(type)) walk.endRecord = walk.nextRecord;
+        BeginRecord(walk, omf::DecodeHeader(walk.header));
     }
 }
 

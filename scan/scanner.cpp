@@ -11,6 +11,7 @@
 #include "scan/library.h"
 #include "scan/libreader.h"
 #include "scan/omf_records.h"
+#include "scan/omfrecord.h"
 
 uint8_t recType = 0;
 uint16_t recLength = 0;
@@ -35,10 +36,11 @@ constexpr unsigned kNameKept = 64;  // characters of a name that are kept
 
 // The 3-byte record header at the stream's position; false on a short read.
 bool ReadHeader() {
-    unsigned char header[3];
-    if (LibRead(header, 3) != 3) return false;
-    recType = header[0];
-    recLength = static_cast<uint16_t>(header[1] | (header[2] << 8));
+    unsigned char bytes[omf::kHeaderSize];
+    if (LibRead(bytes, sizeof bytes) != sizeof bytes) return false;
+    const omf::RecordHeader header = omf::DecodeHeader(bytes);
+    recType = header.type;
+    recLength = header.length;
     return true;
 }
 

@@ -114,7 +114,8 @@ TEST(ReadDefinitions, ExternalNamesWholeAndInOrder) {
                               omf::Extdef({"_b"}, 0x90, true) + omf::Modend();
     ModuleNames names;
     ReadDefinitions(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), names);
-    const std::vector<std::string> externals(names.externals.begin(), names.externals.end());
+    std::vector<std::string> externals;
+    for (const External& e : names.externals) externals.emplace_back(e.name);
     EXPECT_EQ(externals, (std::vector<std::string>{"_a", long90, "_b"}));
     EXPECT_TRUE(names.definitions.empty());
 }
@@ -157,7 +158,7 @@ TEST(ReadDefinitions, AnEntryCutAnywhereCountsOnlyWhenWhole) {
             ReadDefinitions(reinterpret_cast<const unsigned char*>(bytes.data()), cut, got);
             std::vector<std::string> read;
             if (form.external)
-                read.assign(got.externals.begin(), got.externals.end());
+                for (const External& e : got.externals) read.emplace_back(e.name);
             else
                 for (const Definition& d : got.definitions) read.emplace_back(d.name);
             const auto whole = std::count_if(ends.begin(), ends.end(),

@@ -132,6 +132,28 @@ std::string Comdat(uint16_t nameIndex, const std::string& data, uint8_t flags, u
     return Record(comdat32 ? kComdat32 : kComdat, body);
 }
 
+std::string Cextdef(const std::vector<uint16_t>& nameIndexes) {
+    std::string body;
+    for (const uint16_t i : nameIndexes) body += Index(i) + Index(0);
+    return Record(kCextdef, body);
+}
+
+namespace {
+constexpr uint8_t kExtensionClass = 0xA0;
+constexpr uint8_t kImportDefinition = 0x01;
+}  // namespace
+
+std::string ImportByName(const std::string& name, const std::string& dll,
+                         const std::string& entry) {
+    return Coment(kExtensionClass,
+                  Byte(kImportDefinition) + Byte(0) + Name(name) + Name(dll) + Name(entry));
+}
+
+std::string ImportByOrdinal(const std::string& name, const std::string& dll, uint16_t ordinal) {
+    return Coment(kExtensionClass,
+                  Byte(kImportDefinition) + Byte(1) + Name(name) + Name(dll) + Word(ordinal));
+}
+
 std::string Modend() {
     return Record(kModend, Byte(0x00));
 }

@@ -81,6 +81,14 @@ std::string Llnames(const std::vector<std::string>& names);
 std::string Comdat(uint16_t nameIndex, const std::string& data, uint8_t flags = 0,
                    uint8_t attributes = 0x01, bool comdat32 = false);
 
+// CEXTDEF (0xBC): external names of COMDATs, each an LNAMES index (with type 0).
+std::string Cextdef(const std::vector<uint16_t>& nameIndexes);
+// An import definition: COMENT of class 0xA0, subtype 0x01, naming the
+// imported name, the DLL and the entry there by name (empty: the imported
+// name) or by ordinal.
+std::string ImportByName(const std::string& name, const std::string& dll, const std::string& entry);
+std::string ImportByOrdinal(const std::string& name, const std::string& dll, uint16_t ordinal);
+
 // MODEND 0x8A (16-bit) and 0x8B (32-bit), both "non-main, no start address".
 std::string Modend();
 std::string Modend32();
