@@ -7,6 +7,7 @@
 
 #include "batch/definitions.h"
 #include "batch/forms.h"
+#include "batch/jsontext.h"
 #include "batch/output.h"
 #include "pc/codepage.h"
 #include "scan/catalog.h"
@@ -46,9 +47,9 @@ constexpr auto kJsonForms = [] {
     return forms;
 }();
 
-// A name from the library as a JSON string at w, which has room for
-// kNameRoom bytes; returns the end of what was written.
-constexpr std::size_t kNameRoom = 255 * 6 + 8;  // 6 bytes a byte at most, quotes, a form's overhang
+constexpr std::size_t kNameRoom = kJsonNameRoom;
+}  // namespace
+
 char* JsonString(char* w, std::string_view name) {
     const auto* p = reinterpret_cast<const unsigned char*>(name.data());
     *w++ = '"';
@@ -65,6 +66,7 @@ char* JsonString(char* w, std::string_view name) {
     return w;
 }
 
+namespace {
 // Literal pieces of the document, copied without their final zero.
 template <std::size_t N>
 char* Put(char* w, const char (&piece)[N]) {
@@ -142,9 +144,9 @@ void ModuleEntry(uint16_t m, const ModuleNames& names) {
     OutCommit(Put(OutRoom(kEntryRoom), "]}"));
 }
 
-void Escaped(unsigned char b) {
+void Escaped(std::string& out, unsigned char b) {
     const JsonForm& form = kJsonForms[b];
-    text.append(form.bytes, form.length);
+    out.append(form.bytes, form.length);
 }
 
 // The length of the UTF-8 sequence at p (up to end) when it is one, else 0.
@@ -156,31 +158,33 @@ std::size_t Utf8Length(const unsigned char* p, const unsigned char* end) {
     return length;
 }
 
-// The path as typed: its UTF-8 kept, a byte that is no UTF-8 as U+FFFD.
-void TypedString(const char* typed) {
+}  // namespace
+
+void TypedString(std::string& out, const char* typed) {
     const std::string bytes(typed);
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const auto* end = p + bytes.size();
-    text += '"';
+    out += '"';
     while (p < end) {
         if (*p == '"' || *p == '\\') {
-            text += '\\';
-            text += static_cast<char>(*p++);
+            out += '\\';
+            out += static_cast<char>(*p++);
         } else if (*p < 0x20 || *p == 0x7F) {
-            Escaped(*p++);
+            Escaped(out, *p++);
         } else if (*p < 0x80) {
-            text += static_cast<char>(*p++);
+            out += static_cast<char>(*p++);
         } else if (const std::size_t length = Utf8Length(p, end); length != 0) {
-            text.append(reinterpret_cast<const char*>(p), length);
+            out.append(reinterpret_cast<const char*>(p), length);
             p += length;
         } else {
-            text += "\xEF\xBF\xBD";
+            out += "\xEF\xBF\xBD";
             ++p;
         }
     }
-    text += '"';
+    out += '"';
 }
 
+namespace {
 void Number(const char* key, uint32_t value) {
     text += '"';
     text += key;
@@ -191,7 +195,7 @@ void Number(const char* key, uint32_t value) {
 
 int WriteJson(const BatchRequest& request, uint32_t pageSize) {
     text = "{\"path\": ";
-    TypedString(request.library);
+    TypedString(text, request.library);
     text += ", ";
     Number("length", libLength);
     // A plain object file has no library header: no page size, no dictionary.

@@ -9,6 +9,7 @@
 
 #include "batch/definitions.h"
 #include "batch/forms.h"
+#include "batch/jsontext.h"
 #include "batch/nametable.h"
 #include "batch/output.h"
 #include "batch/resolve.h"
@@ -124,6 +125,55 @@ void WriteText(const BatchRequest& request, const PullResult& result) {
         OutString(line);
     }
 }
+void AppendJsonName(std::string& text, std::string_view name) {
+    char room[kJsonNameRoom];
+    text.append(room, JsonString(room, name));
+}
+
+// A module's name as JSON, or null for the command line.
+void AppendJsonModule(std::string& text, ModuleNumber module) {
+    if (module == kCommandLine)
+        text += "null";
+    else
+        AppendJsonName(text, NameOf(gathered->modules[module]));
+}
+
+// {"taken": [{"module", "offset", "symbol", "needed_by"}], "unresolved":
+// [{"symbol", "needed_by"}]}, one entry a line; with several libraries each
+// taken module with its "library" too.
+void WriteJson(const BatchRequest& request, const PullResult& result) {
+    std::string text = "{\"taken\": [";
+    for (std::size_t i = 0; i < result.taken.size(); ++i) {
+        const PullTaken& t = result.taken[i];
+        const PulledModule& m = gathered->modules[t.module];
+        text += i == 0 ? "\n  {\"module\": " : ",\n  {\"module\": ";
+        AppendJsonName(text, NameOf(m));
+        text += ", \"offset\": " + std::to_string(m.offset) + ", \"symbol\": ";
+        AppendJsonName(text, t.symbol);
+        text += ", \"needed_by\": ";
+        AppendJsonModule(text, t.neededBy);
+        if (request.libraries.size() > 1) {
+            text += ", \"library\": ";
+            TypedString(text, request.libraries[m.library]);
+        }
+        text += '}';
+        OutString(text);
+        text.clear();
+    }
+    text += result.taken.empty() ? "], \"unresolved\": [" : "\n], \"unresolved\": [";
+    for (std::size_t i = 0; i < result.unresolved.size(); ++i) {
+        const PullUnresolved& u = result.unresolved[i];
+        text += i == 0 ? "\n  {\"symbol\": " : ",\n  {\"symbol\": ";
+        AppendJsonName(text, u.symbol);
+        text += ", \"needed_by\": ";
+        AppendJsonModule(text, u.neededBy);
+        text += '}';
+        OutString(text);
+        text.clear();
+    }
+    text += result.unresolved.empty() ? "]}\n" : "\n]}\n";
+    OutString(text);
+}
 }  // namespace
 
 int GatherDefinitions(const BatchRequest& request, uint32_t /*pageSize*/) {
@@ -159,7 +209,10 @@ int PullNames(const BatchRequest& request) {
     }
     GatheredLibraries libraries(request);
     const PullResult result = Pull(names, libraries);
-    WriteText(request, result);
+    if (request.pullJson)
+        WriteJson(request, result);
+    else
+        WriteText(request, result);
     const int written = FinishOutput();
     gathered.reset();
     if (!result.read) {

@@ -12,6 +12,7 @@
 #include "app/startup.h"
 #include "pc/conout.h"
 #include "pc/scripted.h"
+#include "tests/batch/batch_run.h"
 #include "tests/support/run.h"
 #include "tests/support/state.h"
 #include "tests/viewer/search_fixture.h"
@@ -19,19 +20,6 @@
 #include "tools/omf/recipe.h"
 
 namespace {
-
-struct BatchRun {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
-BatchRun RunForm(const std::vector<std::string>& args) {
-    FreshMachine();
-    testing::internal::CaptureStderr();
-    const RunResult r = RunInProcess(args);
-    return BatchRun{r.exitCode, r.out, testing::internal::GetCapturedStderr()};
-}
 
 // Standard input from now on: the given bytes, then its end.
 // A file of its own each time: the last one is still open as standard input,
@@ -42,13 +30,6 @@ void FeedStdin(const std::string& text) {
     const std::string path = dir + "/answers" + std::to_string(++fed);
     WriteFileBytes(path, text);
     ASSERT_NE(std::freopen(path.c_str(), "rb", stdin), nullptr);
-}
-
-// Each name of a test in a folder of its own.
-std::string WriteLibrary(const std::string& bytes, const std::string& name = "TEST.LIB") {
-    const std::string path = TempDir("batch-" + name) + "/" + name;
-    WriteFileBytes(path, bytes);
-    return path;
 }
 
 // Three modules: a class prefix, a CP866 name, externals and a module with none.
