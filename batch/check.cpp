@@ -71,7 +71,9 @@ uint64_t RecordSize(Bytes& file, uint64_t at, uint8_t type) {
 void WriteFindings(const BatchRequest& request, const std::vector<CheckFinding>& findings) {
     std::string line;
     for (const CheckFinding& f : findings) {
-        line = request.library;
+        line.clear();
+        AppendLinePrefix(line, request);
+        line += request.library;
         line += ':';
         line += std::to_string(f.offset);
         line += ": ";

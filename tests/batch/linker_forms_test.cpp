@@ -125,6 +125,9 @@ TEST_F(SeveralLibraries, EachLineBegunByItsLibrary) {
         int exitCode;
         std::string out;
     };
+    // A library with a finding: its path, a tab, then its line.
+    const std::string junk = WriteLibrary(ReadFileBytes(first) + "junk", "JUNK.LIB");
+    const std::string junkAt = std::to_string(ReadFileBytes(first).size());
     const std::vector<Case> cases = {
         {{"--find", "_printf", first, second, third},
          0,
@@ -139,6 +142,9 @@ TEST_F(SeveralLibraries, EachLineBegunByItsLibrary) {
              "\tsin.c\t_sin\tmain.c\n"},
         {{"--pull", "_gone", third, first}, 1, "-\t-\t_gone\t-\n"},
         {{"--check", first, third}, 0, ""},
+        {{"--check", third, junk},
+         1,
+         junk + "\t" + junk + ":" + junkAt + ": 4 bytes after the dictionary\n"},
     };
     for (const Case& c : cases) {
         const BatchRun r = RunForm(c.args);
