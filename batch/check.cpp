@@ -32,10 +32,13 @@ public:
     bool Opened() const { return file_ != nullptr; }
     // As many of the `count` bytes at `at` as the file holds.
     const std::string& Read(uint64_t at, uint64_t count) {
-        bytes_.resize(static_cast<std::size_t>(count));
-        const bool placed = std::fseek(file_, static_cast<long>(at), SEEK_SET) == 0;
-        bytes_.resize(placed ? std::fread(bytes_.data(), 1, bytes_.size(), file_) : 0);
+        ReadInto(bytes_, at, count);
         return bytes_;
+    }
+    void ReadInto(std::string& bytes, uint64_t at, uint64_t count) {
+        bytes.resize(static_cast<std::size_t>(count));
+        const bool placed = std::fseek(file_, static_cast<long>(at), SEEK_SET) == 0;
+        bytes.resize(placed ? std::fread(bytes.data(), 1, bytes.size(), file_) : 0);
     }
 
 private:
@@ -95,8 +98,7 @@ int CheckLibrary(const BatchRequest& request, uint32_t pageSize) {
     std::string dictionary;
     if (header.dictionaryBlocks != 0 && header.dictionaryOffset < libLength) {
         const uint64_t held = (libLength - header.dictionaryOffset) / kDictionaryBlockSize;
-        dictionary =
-            file.Read(header.dictionaryOffset,
+        file.ReadInto(dictionary, header.dictionaryOffset,
                       std::min<uint64_t>(held, header.dictionaryBlocks) * kDictionaryBlockSize);
     }
     LibraryCheck check(header, dictionary);

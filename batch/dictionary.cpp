@@ -46,7 +46,16 @@ DictionaryHash HashDictionaryName(std::string_view name, uint32_t blocks) {
 Dictionary::Dictionary(std::string_view bytes, bool caseSensitive)
     : bytes_(bytes),
       blocks_(static_cast<uint32_t>(bytes.size() / kDictionaryBlockSize)),
-      caseSensitive_(caseSensitive) {}
+      caseSensitive_(caseSensitive) {
+    blockFirst_.reserve(std::size_t{blocks_} + 1);
+    uint32_t number = 0;
+    for (uint32_t block = 0; block < blocks_; ++block) {
+        blockFirst_.push_back(number);
+        for (unsigned bucket = 0; bucket < kDictionaryBuckets; ++bucket)
+            number += bytes_[std::size_t{block} * kDictionaryBlockSize + bucket] != 0 ? 1 : 0;
+    }
+    blockFirst_.push_back(number);
+}
 
 bool Dictionary::Entry(uint32_t block, unsigned bucket, DictionaryEntry& entry) const {
     const std::size_t base = std::size_t{block} * kDictionaryBlockSize;
@@ -55,7 +64,8 @@ bool Dictionary::Entry(uint32_t block, unsigned bucket, DictionaryEntry& entry) 
     if (at < kFirstEntry) return false;
     const std::size_t length = b[at];
     if (at + 1 + length + 2 > kDictionaryBlockSize) return false;
-    entry.slot = block * kDictionaryBuckets + bucket;
+    entry.number = blockFirst_[block];
+    for (unsigned before = 0; before < bucket; ++before) entry.number += b[before] != 0 ? 1 : 0;
     entry.at = static_cast<uint32_t>(base + at);
     entry.name = bytes_.substr(base + at + 1, length);
     entry.page = static_cast<uint16_t>(b[at + 1 + length] | (b[at + 2 + length] << 8));
@@ -79,9 +89,11 @@ bool Dictionary::Find(std::string_view name, DictionaryEntry& found) const {
                         std::size_t{block} * kDictionaryBlockSize;
         unsigned bucket = h.bucket;
         for (unsigned bucketTry = 0; bucketTry < kDictionaryBuckets; ++bucketTry) {
-            if (b[bucket] == 0) {
+            const std::size_t at = std::size_t{b[bucket]} * 2;
+            if (at == 0) {
                 if (b[kDictionaryFreeSpace] != kDictionaryBlockFull) return false;
-            } else if (Entry(block, bucket, found) && Same(found.name, name)) {
+            } else if (at < kDictionaryBlockSize && b[at] == name.size() &&
+                       Entry(block, bucket, found) && Same(found.name, name)) {
                 return true;
             }
             bucket = (bucket + h.bucketStep) % kDictionaryBuckets;

@@ -35,9 +35,10 @@ struct DictionaryHash {
 // from the last back. A step of 0 becomes 1.
 DictionaryHash HashDictionaryName(std::string_view name, uint32_t blocks);
 
-// One entry, named by its bucket: slot = block * 37 + bucket.
+// One entry. Its number counts the buckets that hold an offset, block by
+// block and bucket by bucket, from 0.
 struct DictionaryEntry {
-    uint32_t slot;
+    uint32_t number;
     uint32_t at;  // the entry's offset in the dictionary
     std::string_view name;
     uint16_t page;
@@ -57,6 +58,8 @@ public:
     Dictionary(std::string_view bytes, bool caseSensitive);
 
     uint32_t Blocks() const { return blocks_; }
+    // The buckets that hold an offset: the entries' numbers run below it.
+    uint32_t EntryCount() const { return blockFirst_.empty() ? 0 : blockFirst_.back(); }
 
     // The entry a linker finds for `name`: the search runs from the hashed
     // block and bucket by their steps, and ends at an empty bucket of a block
@@ -75,5 +78,6 @@ private:
 
     std::string_view bytes_;
     uint32_t blocks_;
+    std::vector<uint32_t> blockFirst_;  // each block's first entry number, then the count
     bool caseSensitive_;
 };

@@ -54,8 +54,8 @@ LibraryCheck::LibraryCheck(const Header& header, std::string_view dictionary)
       pageSize_(header.pageSize),
       dictionary_(dictionary, header.caseSensitive),
       dictionaryOffset_(header.dictionaryOffset),
-      slotDefiner_(std::size_t{dictionary_.Blocks()} * kDictionaryBuckets, 0),
-      slotConfirmed_(slotDefiner_.size(), false) {}
+      entryDefiner_(dictionary_.EntryCount(), 0),
+      entryConfirmed_(entryDefiner_.size(), false) {}
 
 void LibraryCheck::Find(uint64_t offset, std::string what) {
     findings_.push_back({offset, std::move(what)});
@@ -133,9 +133,9 @@ void LibraryCheck::Definitions(uint32_t module, uint64_t offset, std::string_vie
         uint32_t first = 0;  // the first definer + 1
         if (dictionary && dictionary_.Find(d.name, entry)) {
             if (pageSize_ != 0 && uint64_t{entry.page} * pageSize_ == offset)
-                slotConfirmed_[entry.slot] = true;
-            if (slotDefiner_[entry.slot] == 0) slotDefiner_[entry.slot] = module + 1;
-            first = slotDefiner_[entry.slot];
+                entryConfirmed_[entry.number] = true;
+            if (entryDefiner_[entry.number] == 0) entryDefiner_[entry.number] = module + 1;
+            first = entryDefiner_[entry.number];
         } else {
             if (dictionary)
                 Find(offset, Shown(d.name) + " (" + KindName(d.kind) + ") of module " +
@@ -166,7 +166,7 @@ void LibraryCheck::DictionaryEntries() {
                           ? " points into the block's buckets"
                           : " points at an entry that runs past its block"));
         for (const DictionaryEntry& e : entries) {
-            if (slotConfirmed_[e.slot]) continue;
+            if (entryConfirmed_[e.number]) continue;
             const uint64_t at = uint64_t{e.page} * pageSize_;
             const auto m = std::lower_bound(moduleOffsets_.begin(), moduleOffsets_.end(), at);
             const std::string where = "dictionary entry " + Shown(e.name) + " points at page " +

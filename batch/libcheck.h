@@ -69,11 +69,11 @@ private:
     uint32_t pageSize_;
     Dictionary dictionary_;
     uint64_t dictionaryOffset_;
-    // Each dictionary slot: the first module that defined its name (its
+    // Each dictionary entry: the first module that defined its name (its
     // number + 1, 0 for none), and whether that name's module stands on the
     // entry's page.
-    std::vector<uint32_t> slotDefiner_;
-    std::vector<bool> slotConfirmed_;
+    std::vector<uint32_t> entryDefiner_;
+    std::vector<bool> entryConfirmed_;
     // The names the dictionary does not find, with their first module + 1.
     NameTable undictionaried_;
     // Each module's offset, and its name in names_ (a length byte first).

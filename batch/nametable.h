@@ -1,39 +1,39 @@
 // A set of names, each with a 32-bit value, kept small for the forms that
-// hold every name of a library at once: the names stand one after another in
-// one block of bytes, found through an open-addressed table of indexes.
+// hold every name of a library at once: each name stands with its value in
+// blocks of bytes that never move, found through an open-addressed table of
+// the names' places.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
 class NameTable {
 public:
-    // The name's index, added with `value` when it is not there yet;
-    // `added` tells which.
-    uint32_t Insert(std::string_view name, uint32_t value, bool& added);
-    // The name's index, or kAbsent.
-    uint32_t Find(std::string_view name) const;
+    // A name's place in the table, good for the table's life.
+    using Place = uint32_t;
+    static constexpr Place kAbsent = UINT32_MAX;
 
-    std::string_view Name(uint32_t index) const;
-    uint32_t& Value(uint32_t index) { return entries_[index].value; }
-    uint32_t Value(uint32_t index) const { return entries_[index].value; }
-    std::size_t Size() const { return entries_.size(); }
-    // The bytes its blocks hold.
-    std::size_t Bytes() const;
+    // The name's place (names up to 255 bytes), added with `value` when it
+    // is not there yet; `added` tells which.
+    Place Insert(std::string_view name, uint32_t value, bool& added);
+    // The name's place, or kAbsent.
+    Place Find(std::string_view name) const;
 
-    static constexpr uint32_t kAbsent = UINT32_MAX;
+    std::string_view Name(Place place) const;
+    uint32_t Value(Place place) const;
+    std::size_t Size() const { return count_; }
 
 private:
-    struct Entry {
-        uint32_t at;  // the name's length byte in bytes_ (names up to 255 bytes)
-        uint32_t value;
-    };
-    uint32_t Slot(std::string_view name, std::size_t hash) const;
+    const unsigned char* At(Place place) const;
+    std::size_t Slot(std::string_view name) const;
     void Grow();
 
-    std::vector<char> bytes_;
-    std::vector<Entry> entries_;
-    std::vector<uint32_t> slots_;  // an entry's index + 1, or 0 for none
+    // Each name as its length byte, its bytes and its value (4 bytes).
+    std::vector<std::unique_ptr<unsigned char[]>> blocks_;
+    std::size_t blockUsed_ = 0;
+    std::vector<Place> slots_;  // a name's place + 1, or 0 for none
+    std::size_t count_ = 0;
 };

@@ -270,11 +270,14 @@ bool TryDictionary(const std::vector<DictEntry>& entries, unsigned blocks, std::
 }  // namespace
 
 std::string Dictionary(const std::vector<DictEntry>& entries) {
-    // Start from the blocks that the bucket count and the entry bytes need.
+    // Start from the blocks that the bucket count and the entry bytes need,
+    // a quarter more, as librarians leave room: in a dictionary filled to
+    // its last bucket a name's search crosses many full blocks.
     std::size_t bytes = 0;
     for (const auto& e : entries) bytes += (e.name.size() + 4) & ~std::size_t{1};
-    unsigned blocks = static_cast<unsigned>(
-        std::max({std::size_t{2}, entries.size() / kBuckets + 1, bytes / (kBlockSize - 38) + 1}));
+    const std::size_t needed =
+        std::max(entries.size() / kBuckets + 1, bytes / (kBlockSize - 38) + 1);
+    unsigned blocks = static_cast<unsigned>(std::max(std::size_t{2}, needed + needed / 4));
     std::string dict;
     for (;; ++blocks)
         if (IsPrime(blocks) && TryDictionary(entries, blocks, dict)) return dict;
