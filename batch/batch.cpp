@@ -1,116 +1,94 @@
-// The batch forms' common part: the library opened, told to be OMF and
-// catalogued as the viewer does it, with no question asked, then the form.
+// The batch forms' common part: the library opened and told to be OMF, then
+// walked module by module by the form, and the walk's damage said.
 #include "batch/batch.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 #include "batch/forms.h"
 #include "batch/output.h"
+#include "batch/walk.h"
 #include "pc/conout.h"
 #include "pc/infile.h"
-#include "pc/machine.h"
-#include "pc/pc.h"
-#include "scan/catalog.h"
+#include "scan/filepos.h"
 #include "scan/library.h"
 #include "scan/omf_records.h"
 #include "scan/omfrecord.h"
-#include "scan/scanner.h"
 
 namespace {
-// The host's machine, but a failure that ends the program (the catalogue's
-// fatal messages) ends it with the batch forms' code for failures.
-class BatchMachine final : public Machine {
-public:
-    explicit BatchMachine(Machine& host) : host_(host) {}
-
-    KeyCode ReadKey() override { return host_.ReadKey(); }
-    bool KeyReady() override { return host_.KeyReady(); }
-    uint8_t ShiftFlags() override { return host_.ShiftFlags(); }
-    uint32_t Ticks() override { return host_.Ticks(); }
-    FarPointer MouseVector() override { return host_.MouseVector(); }
-    MouseRegs Mouse(MouseRegs in) override { return host_.Mouse(in); }
-    DosTime Time() override { return host_.Time(); }
-    uint32_t HeapFree() override { return host_.HeapFree(); }
-    bool AllocAllowed() override { return host_.AllocAllowed(); }
-    [[noreturn]] void Exit(int code) override {
-        host_.Exit(code == 0 ? kBatchDone : kBatchFailed);
-        std::abort();  // a backend's Exit never returns
-    }
-
-private:
-    Machine& host_;
-};
-
-// The batch machine, the message stream, the module table and the library
-// for the time of one run, also when the run ends by an exit that unwinds
-// (the scripted machine's).
+// The message stream for the time of one run, and the library closed after it.
 class BatchSetting {
 public:
-    BatchSetting() : machine_(host_) {
-        SetMachine(&machine_);
+    BatchSetting() {
         ConsoleToStream(stderr, kBatchMessagePrefix);
         ConsoleRawBytes();
     }
-    // The module table released and the library closed, as quitting the
-    // viewer does; the catalogue's blocks stay, as they always do.
     ~BatchSetting() {
-        FarFree(obj);
-        obj = nullptr;
         if (libFile != nullptr) std::fclose(libFile);
         libFile = nullptr;
         ConsoleToStream(stdout, "");
-        SetMachine(&host_);
     }
     BatchSetting(const BatchSetting&) = delete;
     BatchSetting& operator=(const BatchSetting&) = delete;
-
-private:
-    Machine& host_ = CurrentMachine();
-    BatchMachine machine_;
 };
 
-// The first record's type and length: an OMF library begins with its header,
-// an object file with its THEADR. Returns the page size for a library (the
-// header fills the first page), 0 for an object file; false for anything else.
-bool ReadFirstRecord(uint32_t& pageSize) {
+// The shortest OMF library: its header and end records, each of a page.
+constexpr uint64_t kShortestLibrary = 12;
+
+// The first record's type: an OMF library begins with its header, an object
+// file with its THEADR.
+bool BeginsOmf() {
     unsigned char bytes[omf::kHeaderSize];
     const std::size_t got = std::fread(bytes, 1, sizeof bytes, libFile);
     std::fseek(libFile, 0, SEEK_SET);
     const omf::RecordView first = omf::RecordAt(bytes, got, 0);
-    if (first.fault == omf::RecordFault::HeaderCut || !omf::BeginsOmf(first.header.type))
-        return false;
-    pageSize = first.header.type == omf::kLibHeader
-                   ? static_cast<uint32_t>(omf::kHeaderSize + first.header.length)
-                   : 0;
-    return true;
+    return first.fault != omf::RecordFault::HeaderCut && omf::BeginsOmf(first.header.type);
 }
 
-uint32_t Length(FILE* stream) {
-    std::fseek(stream, 0, SEEK_END);
-    const long length = std::ftell(stream);
-    std::fseek(stream, 0, SEEK_SET);
-    return static_cast<uint32_t>(length);
-}
-
-int RunForm(const BatchRequest& request, uint32_t pageSize) {
+// The names each form reads.
+NameChoice ChoiceOf(const BatchRequest& request) {
     switch (request.form) {
         case BatchForm::List:
-            return ListLibrary(request);
+            return {!request.externs, request.externs};
         case BatchForm::Find:
-            return FindName(request);
+            return {true, false};
         case BatchForm::Json:
-            return WriteJson(request, pageSize);
+            return {true, true};
         case BatchForm::Extract:
-            return ExtractModule(request);
+            break;
         case BatchForm::Uses:
-            return UsesName(request);
+            return {false, true};
         case BatchForm::Pull:
-            return GatherDefinitions(request, pageSize);
         case BatchForm::Check:
-            return CheckLibrary(request, pageSize);
+            return {true, false};
+    }
+    return {false, false};
+}
+
+int RunForm(const BatchRequest& request, ModuleWalker& walker, uint64_t length) {
+    switch (request.form) {
+        case BatchForm::List:
+            return ListLibrary(request, walker);
+        case BatchForm::Find:
+            return FindName(request, walker);
+        case BatchForm::Json:
+            return WriteJson(request, walker, length);
+        case BatchForm::Extract:
+            return ExtractModule(request, walker);
+        case BatchForm::Uses:
+            return UsesName(request, walker);
+        case BatchForm::Pull:
+            return GatherDefinitions(walker);
+        case BatchForm::Check:
+            return CheckLibrary(request, walker, length);
     }
     return kBatchFailed;
+}
+
+// Where the walk stopped, when that was not the library's sound end.
+void SayDamage(const char* path, const WalkEnd& end) {
+    ConPath(path);
+    ConPrintf(": reading stopped at offset %llu: %s\n", static_cast<unsigned long long>(end.offset),
+              StopText(end.stop));
 }
 }  // namespace
 
@@ -133,9 +111,6 @@ int RunBatch(const BatchRequest& request) {
 }
 
 int RunLibrary(const BatchRequest& request) {
-    // The catalogue of a library read before in this run is left behind.
-    ResetScanner();
-    ResetCatalog();
     const BatchSetting setting;
     libPath = request.library;
     libFile = OpenForReading(libPath);
@@ -147,26 +122,20 @@ int RunLibrary(const BatchRequest& request) {
         PathMessage(libPath, "cannot be opened as a file");
         return kBatchFailed;
     }
-    libLength = Length(libFile);
-    uint32_t pageSize = 0;
-    if (!ReadFirstRecord(pageSize)) {
+    const uint64_t length = StreamLength(libFile);
+    if (!BeginsOmf()) {
         PathMessage(libPath, "not an OMF library or object file");
         return kBatchFailed;
     }
-    // These forms walk the library module by module, with no catalogue.
-    if (request.form == BatchForm::Uses || request.form == BatchForm::Pull ||
-        request.form == BatchForm::Check)
-        return RunForm(request, pageSize);
-    if (!AllocModuleTable()) {
-        PathMessage(libPath, objMax == 0 ? "too short for an OMF library (12 bytes at least)"
-                                         : "no memory for the module table");
+    if (length < kShortestLibrary) {
+        PathMessage(libPath, "too short for an OMF library (12 bytes at least)");
         return kBatchFailed;
     }
-    // External names are read when they are shown, and for the JSON
-    // document, so that the catalogue's limit on them holds there too.
-    showExtern =
-        (request.form == BatchForm::List && request.externs) || request.form == BatchForm::Json;
-    unattended = 1;
-    ScanLibrary();
-    return RunForm(request, pageSize);
+    FileSource source(libFile);
+    ModuleWalker walker(source, length, ChoiceOf(request));
+    const int code = RunForm(request, walker, length);
+    // A form that failed has said why; one that read to a damage says where.
+    if (code == kBatchFailed || walker.End().stop == WalkStop::Sound) return code;
+    SayDamage(libPath, walker.End());
+    return kBatchFailed;
 }

@@ -11,7 +11,6 @@
 #include "batch/output.h"
 #include "batch/walk.h"
 #include "pc/infile.h"
-#include "scan/library.h"
 #include "scan/omf_records.h"
 
 namespace {
@@ -50,12 +49,13 @@ unsigned Byte(const std::string& bytes, std::size_t at) {
     return static_cast<unsigned char>(bytes[at]);
 }
 
-LibraryCheck::Header ReadHeader(Bytes& file, uint32_t pageSize) {
+// The library header's page size and dictionary fields; a plain object file
+// (no header) has page size 0.
+LibraryCheck::Header ReadHeader(Bytes& file) {
     LibraryCheck::Header header;
-    header.pageSize = pageSize;
-    if (pageSize == 0) return header;
     const std::string& fields = file.Read(0, kHeaderFields);
-    if (fields.size() < kHeaderFields) return header;
+    if (fields.size() < kHeaderFields || Byte(fields, 0) != omf::kLibHeader) return header;
+    header.pageSize = 3u + (Byte(fields, 1) | Byte(fields, 2) << 8);
     header.dictionaryOffset = Byte(fields, 3) | Byte(fields, 4) << 8 | Byte(fields, 5) << 16 |
                               uint32_t{Byte(fields, 6)} << 24;
     header.dictionaryBlocks = Byte(fields, 7) | Byte(fields, 8) << 8;
@@ -87,24 +87,21 @@ void WriteFindings(const BatchRequest& request, const std::vector<CheckFinding>&
 }
 }  // namespace
 
-int CheckLibrary(const BatchRequest& request, uint32_t pageSize) {
+int CheckLibrary(const BatchRequest& request, ModuleWalker& walker, uint64_t length) {
     Bytes file(request.library);
     if (!file.Opened()) {
         PathMessage(request.library, "cannot be opened as a file");
         return kBatchFailed;
     }
-    const LibraryCheck::Header header = ReadHeader(file, pageSize);
+    const LibraryCheck::Header header = ReadHeader(file);
     // The dictionary's blocks as far as the file holds them.
     std::string dictionary;
-    if (header.dictionaryBlocks != 0 && header.dictionaryOffset < libLength) {
-        const uint64_t held = (libLength - header.dictionaryOffset) / kDictionaryBlockSize;
+    if (header.dictionaryBlocks != 0 && header.dictionaryOffset < length) {
+        const uint64_t held = (length - header.dictionaryOffset) / kDictionaryBlockSize;
         file.ReadInto(dictionary, header.dictionaryOffset,
                       std::min<uint64_t>(held, header.dictionaryBlocks) * kDictionaryBlockSize);
     }
     LibraryCheck check(header, dictionary);
-    std::fseek(libFile, 0, SEEK_SET);
-    FileSource source(libFile);
-    ModuleWalker walker(source, libLength, NameChoice{true, false});
     uint64_t lastEnd = 0;
     std::string lastName;
     while (const WalkedModule* module = walker.Next()) {
@@ -114,20 +111,19 @@ int CheckLibrary(const BatchRequest& request, uint32_t pageSize) {
         lastName = module->name;
     }
     const WalkEnd end = walker.End();
-    if (end.stop == WalkStop::Sound && pageSize != 0) {
+    if (end.stop == WalkStop::Sound && header.pageSize != 0) {
         const uint64_t libEnd = end.offset;
         if (libEnd > lastEnd) check.Fill(lastEnd, lastName, file.Read(lastEnd, libEnd - lastEnd));
         const uint64_t dictionaryEnd =
             header.dictionaryOffset + uint64_t{header.dictionaryBlocks} * kDictionaryBlockSize;
         const uint64_t extended =
-            std::min<uint64_t>(dictionaryEnd < libLength ? libLength - dictionaryEnd : 0,
+            std::min<uint64_t>(dictionaryEnd < length ? length - dictionaryEnd : 0,
                                RecordSize(file, dictionaryEnd, omf::kExtendedDictionary));
-        check.End(libEnd, RecordSize(file, libEnd, omf::kLibEnd), extended, libLength);
+        check.End(libEnd, RecordSize(file, libEnd, omf::kLibEnd), extended, length);
     }
     const std::vector<CheckFinding> findings = check.Findings();
     WriteFindings(request, findings);
     const int written = FinishOutput();
-    const int walked = WalkEndCode(request, end);
-    if (written != kBatchDone || walked != kBatchDone) return kBatchFailed;
+    if (written != kBatchDone) return written;
     return findings.empty() ? kBatchDone : kBatchNotFound;
 }

@@ -3,10 +3,6 @@
 // names.
 #include "batch/definitions.h"
 
-#include <memory>
-
-#include "scan/catalog.h"
-#include "scan/libreader.h"
 #include "scan/omf_records.h"
 
 const char* KindName(DefinitionKind kind) {
@@ -119,16 +115,20 @@ void ReadComent(FieldReader body, ModuleNames& names) {
     body.Byte();  // comment type
     if (body.Byte() != kExtensionClass || body.Byte() != kImportDefinition) return;
     const bool byOrdinal = body.Byte() != 0;
-    Definition d{body.Name(), DefinitionKind::Import};
-    d.dll = body.Name();
-    d.byOrdinal = byOrdinal;
+    const std::string_view name = body.Name();
+    Import import;
+    import.dll = body.Name();
+    import.byOrdinal = byOrdinal;
     if (byOrdinal) {
-        d.ordinal = static_cast<uint16_t>(body.Word());
+        import.ordinal = static_cast<uint16_t>(body.Word());
     } else {
-        d.entryName = body.Name();
-        if (d.entryName.empty()) d.entryName = d.name;
+        import.entryName = body.Name();
+        if (import.entryName.empty()) import.entryName = name;
     }
-    if (!body.Failed()) names.definitions.push_back(d);
+    if (body.Failed()) return;
+    names.definitions.push_back(
+        {name, DefinitionKind::Import, static_cast<uint32_t>(names.imports.size())});
+    names.imports.push_back(import);
 }
 
 void ReadExternals(FieldReader body, ModuleNames& names) {
@@ -189,44 +189,4 @@ void ReadRecordNames(const omf::RecordView& record, ModuleNames& names, NameChoi
                 break;
         }
     }
-}
-
-namespace {
-std::unique_ptr<unsigned char[]> moduleBytes;  // a module larger than the reader's block
-std::size_t moduleCapacity = 0;
-}  // namespace
-
-void ReadDefinitions(const unsigned char* bytes, std::size_t size, ModuleNames& names,
-                     bool externals) {
-    names.Clear();
-    for (std::size_t pos = 0;;) {
-        const omf::RecordView record = omf::RecordAt(bytes, size, pos);
-        if (record.fault == omf::RecordFault::HeaderCut) break;
-        ReadRecordNames(record, names, {true, externals});
-        const uint8_t type = record.header.type;
-        if (type == omf::kModend || type == omf::kModend32 ||
-            record.fault == omf::RecordFault::BodyCut)
-            break;
-        pos = static_cast<std::size_t>(record.End());
-    }
-}
-
-bool ReadModuleNames(uint16_t m, ModuleNames& names, bool externals) {
-    // Through the scan's reader, which reads the file in large blocks: one
-    // system call for many modules, not two for each. A module is read where
-    // it lies in the reader's block; one larger than the block is copied.
-    const uint32_t start = obj[m]->offset;
-    const std::size_t size = ModuleEnd(m) - start;
-    LibSeek(static_cast<long>(start));
-    if (const unsigned char* held = LibView(size)) {
-        ReadDefinitions(held, size, names, externals);
-        return true;
-    }
-    if (size > moduleCapacity) {
-        moduleBytes = std::make_unique<unsigned char[]>(size);
-        moduleCapacity = size;
-    }
-    if (LibRead(moduleBytes.get(), size) != size) return false;
-    ReadDefinitions(moduleBytes.get(), size, names, externals);
-    return true;
 }

@@ -25,11 +25,15 @@ const char* KindName(DefinitionKind kind);
 struct Definition {
     std::string_view name;
     DefinitionKind kind;
-    // An import's DLL and its entry there: by name, or by ordinal when
-    // byOrdinal (an empty entry name in the record means the entry has the
-    // imported name, which entryName then holds).
-    std::string_view dll = {};
-    std::string_view entryName = {};
+    uint32_t import = 0;  // an import's entry in ModuleNames::imports
+};
+
+// Where an import definition points: the DLL and its entry there, by name
+// or by ordinal (an empty entry name in the record means the entry has the
+// imported name, which entryName then holds).
+struct Import {
+    std::string_view dll;
+    std::string_view entryName;
     uint16_t ordinal = 0;
     bool byOrdinal = false;
 };
@@ -45,11 +49,13 @@ struct ModuleNames {
     std::vector<Definition> definitions;   // in file order
     std::vector<External> externals;       // in record order
     std::vector<std::string_view> lnames;  // LNAMES and LLNAMES, one index space
+    std::vector<Import> imports;           // of the definitions of kind Import
 
     void Clear() {
         definitions.clear();
         externals.clear();
         lnames.clear();
+        imports.clear();
     }
 };
 
@@ -64,14 +70,3 @@ struct NameChoice {
 // COMDEF, ALIAS, COMDAT, import COMENT; EXTDEF, CEXTDEF; LNAMES, LLNAMES.
 // Other records add nothing. A body cut short gives the entries it holds whole.
 void ReadRecordNames(const omf::RecordView& record, ModuleNames& names, NameChoice choice);
-
-// Reads the records of one module's bytes, from its THEADR up to its MODEND
-// (0x8A or 0x8B) or the end of `bytes`, into `names` (cleared first); the
-// external names only with `externals`. A record cut short gives the entries
-// it holds whole.
-void ReadDefinitions(const unsigned char* bytes, std::size_t size, ModuleNames& names,
-                     bool externals = true);
-
-// Module m of the catalogue, read from the library; false when its bytes
-// cannot all be read. The names are good until the next read of the library.
-bool ReadModuleNames(uint16_t m, ModuleNames& names, bool externals);

@@ -1,5 +1,5 @@
-// The batch forms, each run on the catalogue that RunBatch has built;
-// each returns its exit code.
+// The batch forms, each run on the walk that RunLibrary has begun; each
+// returns its exit code, and walks the library to its end or its damage.
 #pragma once
 
 #include <cstdint>
@@ -9,28 +9,23 @@
 #include "batch/batch.h"
 #include "batch/walk.h"
 
-int ListLibrary(const BatchRequest& request);
-int FindName(const BatchRequest& request);
-int WriteJson(const BatchRequest& request, uint32_t pageSize);
-int ExtractModule(const BatchRequest& request);
-// These three walk the library (libFile, libLength) module by module
-// (batch/walk.h) instead of reading the catalogue.
-int UsesName(const BatchRequest& request);
-int CheckLibrary(const BatchRequest& request, uint32_t pageSize);
+int ListLibrary(const BatchRequest& request, ModuleWalker& walker);
+int FindName(const BatchRequest& request, ModuleWalker& walker);
+int WriteJson(const BatchRequest& request, ModuleWalker& walker, uint64_t length);
+int ExtractModule(const BatchRequest& request, ModuleWalker& walker);
+int UsesName(const BatchRequest& request, ModuleWalker& walker);
+int CheckLibrary(const BatchRequest& request, ModuleWalker& walker, uint64_t length);
 // --pull: each library's definitions gathered in turn, then the names
 // resolved over all of them.
-int GatherDefinitions(const BatchRequest& request, uint32_t pageSize);
+int GatherDefinitions(ModuleWalker& walker);
 int PullNames(const BatchRequest& request);
 
-// One library read and catalogued, then request.form run on it.
+// One library opened, told to be OMF and walked by request.form.
 int RunLibrary(const BatchRequest& request);
 // The form run on each library of the request in turn, as RunLibrary runs
 // it; the exit code of them all: 2 when one failed, else for --check 1 when
 // one had findings, for the others 0 when one found something.
 int ForEachLibrary(const BatchRequest& request);
-// The exit code of a walk that has ended: kBatchDone when it ended sound,
-// else kBatchFailed with a line saying where the reading stopped and why.
-int WalkEndCode(const BatchRequest& request, const WalkEnd& end);
 // What begins each output line: with several libraries, the path as typed
 // and a tab, as grep begins its lines with the file's name.
 void AppendLinePrefix(std::string& line, const BatchRequest& request);

@@ -9,7 +9,7 @@
 
 #include "batch/definitions.h"
 #include "batch/forms.h"
-#include "batch/jsontext.h"
+#include "batch/jsonstring.h"
 #include "batch/nametable.h"
 #include "batch/output.h"
 #include "batch/resolve.h"
@@ -70,12 +70,17 @@ public:
         if (file == nullptr || std::fseek(file, static_cast<long>(m.offset), SEEK_SET) != 0 ||
             std::fread(bytes_.data(), 1, bytes_.size(), file) != bytes_.size())
             return false;
-        ReadDefinitions(reinterpret_cast<const unsigned char*>(bytes_.data()), bytes_.size(),
-                        names_, true);
+        // The module's bytes walked as an object file of one module; the
+        // names stay good while this walk stands.
+        walker_.reset();
+        span_ = std::make_unique<SpanSource>(bytes_.data(), bytes_.size());
+        walker_ = std::make_unique<ModuleWalker>(*span_, bytes_.size());
+        const WalkedModule* read = walker_->Next();
+        if (read == nullptr) return false;
         defined.clear();
-        for (const Definition& d : names_.definitions) defined.push_back(d.name);
+        for (const Definition& d : read->names.definitions) defined.push_back(d.name);
         externals.clear();
-        for (const External& e : names_.externals) externals.push_back(e.name);
+        for (const External& e : read->names.externals) externals.push_back(e.name);
         return true;
     }
 
@@ -83,7 +88,8 @@ private:
     const BatchRequest& request_;
     std::vector<FILE*> files_;
     std::string bytes_;
-    ModuleNames names_;
+    std::unique_ptr<SpanSource> span_;
+    std::unique_ptr<ModuleWalker> walker_;
 };
 
 // A module's name, or '-' for the command line.
@@ -127,7 +133,7 @@ void WriteText(const BatchRequest& request, const PullResult& result) {
 }
 void AppendJsonName(std::string& text, std::string_view name) {
     char room[kJsonNameRoom];
-    text.append(room, JsonString(room, name));
+    text.append(room, JsonString(room, name, JsonText::Cp866));
 }
 
 // A module's name as JSON, or null for the command line.
@@ -154,7 +160,9 @@ void WriteJson(const BatchRequest& request, const PullResult& result) {
         AppendJsonModule(text, t.neededBy);
         if (request.libraries.size() > 1) {
             text += ", \"library\": ";
-            TypedString(text, request.libraries[m.library]);
+            const std::string_view path = request.libraries[m.library];
+            std::string room(JsonStringRoom(path.size()), '\0');
+            text.append(room.data(), JsonString(room.data(), path, JsonText::Utf8));
         }
         text += '}';
         OutString(text);
@@ -176,10 +184,7 @@ void WriteJson(const BatchRequest& request, const PullResult& result) {
 }
 }  // namespace
 
-int GatherDefinitions(const BatchRequest& request, uint32_t /*pageSize*/) {
-    std::fseek(libFile, 0, SEEK_SET);
-    FileSource source(libFile);
-    ModuleWalker walker(source, libLength, NameChoice{true, false});
+int GatherDefinitions(ModuleWalker& walker) {
     while (const WalkedModule* module = walker.Next()) {
         const auto number = static_cast<ModuleNumber>(gathered->modules.size());
         gathered->modules.push_back({gathered->library, module->offset, module->size,
@@ -190,7 +195,7 @@ int GatherDefinitions(const BatchRequest& request, uint32_t /*pageSize*/) {
         for (const Definition& d : module->names.definitions)
             gathered->definers.Insert(d.name, number, added);
     }
-    return WalkEndCode(request, walker.End());
+    return kBatchDone;
 }
 
 int PullNames(const BatchRequest& request) {

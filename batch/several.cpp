@@ -1,6 +1,6 @@
 // Several libraries in one run, searched in the order given as a linker
 // searches its list: each answered in turn, a failure told and the rest still
-// answered; what the walking forms say of a walk's end; what goes into lines.
+// answered; and what goes into lines.
 #include <algorithm>
 #include <string>
 
@@ -23,14 +23,6 @@ int ForEachLibrary(const BatchRequest& request) {
     if (failed) return kBatchFailed;
     if (request.form == BatchForm::Check) return findings ? kBatchNotFound : kBatchDone;
     return found ? kBatchDone : kBatchNotFound;
-}
-
-int WalkEndCode(const BatchRequest& request, const WalkEnd& end) {
-    if (end.stop == WalkStop::Sound) return kBatchDone;
-    const std::string text =
-        std::string("reading stopped at ") + std::to_string(end.offset) + ": " + StopText(end.stop);
-    PathMessage(request.library, text.c_str());
-    return kBatchFailed;
 }
 
 void AppendLinePrefix(std::string& line, const BatchRequest& request) {

@@ -8,15 +8,11 @@
 #include "batch/pattern.h"
 #include "batch/walk.h"
 #include "pc/conout.h"
-#include "scan/library.h"
 
-int UsesName(const BatchRequest& request) {
+int UsesName(const BatchRequest& request, ModuleWalker& walker) {
     std::string pattern;
     // A character the code page lacks is in no name.
     const bool typeable = TypedToCp866(request.name, pattern);
-    std::fseek(libFile, 0, SEEK_SET);
-    FileSource source(libFile);
-    ModuleWalker walker(source, libLength, NameChoice{false, true});
     std::string line;
     bool found = false;
     while (const WalkedModule* module = walker.Next()) {
@@ -35,7 +31,6 @@ int UsesName(const BatchRequest& request) {
         }
     }
     const int written = FinishOutput();
-    const int walked = WalkEndCode(request, walker.End());
-    if (written != kBatchDone || walked != kBatchDone) return kBatchFailed;
+    if (written != kBatchDone) return written;
     return found ? kBatchDone : kBatchNotFound;
 }

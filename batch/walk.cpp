@@ -1,7 +1,8 @@
 // The module walk: the records read in turn through a window on the file,
-// the zero fill between modules crossed as the scanner crosses it, and each
-// module's names copied out of the window into a store that the next module
-// reuses.
+// the zero fill between modules crossed as the scanner crosses it. A
+// module's names point into the window where they stand; only when the
+// window moves on while a module is read are its names copied out, into a
+// store that the next module reuses.
 #include "batch/walk.h"
 
 #include <algorithm>
@@ -100,9 +101,11 @@ ModuleWalker::ModuleWalker(ByteSource& source, uint64_t length, NameChoice choic
 
 ModuleWalker::~ModuleWalker() = default;
 
-const unsigned char* ModuleWalker::Window(uint64_t pos, std::size_t count, std::size_t& got) {
+const unsigned char* ModuleWalker::Refill(uint64_t pos, std::size_t count, std::size_t& got) {
     const uint64_t windowEnd = windowStart_ + windowBytes_;
     if (pos + count > windowEnd && !sourceEnded_) {
+        // The module at hand keeps its names before the window moves.
+        if (open_ || closed_) KeepWindowNames();
         if (pos >= windowEnd) {
             // Bytes passed over unread, a fill's step at most; read and dropped.
             windowStart_ = windowEnd;
@@ -188,23 +191,20 @@ bool ModuleWalker::Step() {
     return HandleRecord(header);
 }
 
-void ModuleWalker::KeepNewNames(std::size_t definitions, std::size_t externals,
-                                std::size_t lnames) {
-    // Only what stands in the window is copied: a name through LNAMES is
-    // kept already.
+void ModuleWalker::KeepWindowNames() {
     const char* windowAt = reinterpret_cast<const char*>(window_.get());
     const auto keep = [&](std::string_view& name) {
         if (name.data() >= windowAt && name.data() < windowAt + kWindowSize)
             name = store_->Keep(name);
     };
     ModuleNames& names = module_.names;
-    for (std::size_t i = lnames; i < names.lnames.size(); ++i) keep(names.lnames[i]);
-    for (std::size_t i = externals; i < names.externals.size(); ++i) keep(names.externals[i].name);
-    for (std::size_t i = definitions; i < names.definitions.size(); ++i) {
-        Definition& d = names.definitions[i];
-        keep(d.name);
-        keep(d.dll);
-        keep(d.entryName);
+    keep(module_.name);
+    for (std::string_view& name : names.lnames) keep(name);
+    for (External& e : names.externals) keep(e.name);
+    for (Definition& d : names.definitions) keep(d.name);
+    for (Import& i : names.imports) {
+        keep(i.dll);
+        keep(i.entryName);
     }
 }
 
@@ -240,7 +240,7 @@ bool ModuleWalker::HandleRecord(const omf::RecordHeader& header) {
             module_.names.Clear();
             store_->Clear();
             module_.offset = at;
-            module_.name = store_->Keep(omf::FieldReader(record).Name());
+            module_.name = omf::FieldReader(record).Name();
             open_ = true;
             break;
         case omf::kModend:
@@ -266,14 +266,8 @@ bool ModuleWalker::HandleRecord(const omf::RecordHeader& header) {
                 Stop(WalkStop::Sound, at);
             return false;
         default:
-            if (open_ && (choice_.definitions || choice_.externals)) {
-                ModuleNames& names = module_.names;
-                const std::size_t definitions = names.definitions.size();
-                const std::size_t externals = names.externals.size();
-                const std::size_t lnames = names.lnames.size();
-                ReadRecordNames(record, names, choice_);
-                KeepNewNames(definitions, externals, lnames);
-            }
+            if (open_ && (choice_.definitions || choice_.externals))
+                ReadRecordNames(record, module_.names, choice_);
             break;
     }
     pos_ = at + size;

@@ -108,14 +108,24 @@ public:
 private:
     class NameStore;
 
-    // Bytes [pos, pos + count) as far as the file has them; `got` tells how many.
-    const unsigned char* Window(uint64_t pos, std::size_t count, std::size_t& got);
+    // Bytes [pos, pos + count) as far as the file has them; `got` tells how
+    // many. Mostly they are in the window already.
+    const unsigned char* Window(uint64_t pos, std::size_t count, std::size_t& got) {
+        if (pos >= windowStart_ && pos + count <= windowStart_ + windowBytes_) {
+            got = count;
+            return window_.get() + (pos - windowStart_);
+        }
+        return Refill(pos, count, got);
+    }
+    // The window moved on to hold them.
+    const unsigned char* Refill(uint64_t pos, std::size_t count, std::size_t& got);
     // One step of the walk: a fill crossed or a record handled. True when
     // module_ is ready to be given out.
     bool Step();
     bool HandleRecord(const omf::RecordHeader& header);
     void Stop(WalkStop stop, uint64_t offset);
-    void KeepNewNames(std::size_t definitions, std::size_t externals, std::size_t lnames);
+    // The names of the module at hand that stand in the window, copied into the store.
+    void KeepWindowNames();
 
     ByteSource& source_;
     uint64_t length_;

@@ -1,17 +1,20 @@
 #!/usr/bin/env python3
-"""The batch forms against the scan they are built on: --list, --find and
---json of a library, each written to /dev/null, side by side with the same
-scan that writes nothing (the viewer's start with no terminal to draw on,
-which reads the library, builds the catalogue and ends), and with a peer
-librarian's listing of the same file where one is installed.
+"""The batch forms against their floor: --list, --find and --json of a
+library, each written to /dev/null, side by side with a minimal C walker of
+the same file (bench/bench_walk.c: read(2) in blocks, record to record,
+every name byte touched), and with a peer librarian's listing of the same
+file where one is installed; and the forms' peak memory on a library of
+many names.
 
   bench_batch.py --quorel build/quorel --mklib build/bench/bench_mklib
-                 [--shared-libs DIR] [--runs N]
+                 --walk build/bench/bench_walk [--shared-libs DIR] [--runs N]
 
-Libraries: the bench's largest.lib (bench/shapes.h) and the largest real
-library of --shared-libs. Each form and its baseline alternate run by run;
-the figures are medians. Target: each form's CPU time at most 1.2 times its
-baseline's (the wall times are printed beside them).
+Libraries: the bench's largest.lib and names.lib (bench/shapes.h) and the
+largest real library of --shared-libs. Each form and the walker alternate
+run by run; the figures are medians. Targets: --json's CPU time at most 1.3
+times the walker's (--list and --find are shown beside it); the peak
+resident memory of --list, --find, --json and --extract under 16 MB
+(measured with /usr/bin/time, skipped without it).
 Exits 1 when a target is missed.
 """
 import argparse
@@ -24,7 +27,9 @@ import sys
 import tempfile
 import time
 
-LIMIT = 1.2
+LIMIT = 1.3
+MEMORY_LIMIT_KB = 16 * 1024
+TIME = "/usr/bin/time"
 # Peer librarians that list a library's modules and names, with their
 # listing command; none of them ships with the usual Linux distributions.
 PEERS = {"wlib": lambda lib: ["wlib", "-q", "-l=" + os.devnull, lib]}
@@ -51,26 +56,52 @@ def first_public(quorel, library, env):
     return names[-1] if names else "_none"
 
 
-def measure(quorel, library, runs, env, missed):
+def peak_kb(argv, env):
+    """The peak resident memory of a run, in KB, from GNU time."""
+    r = subprocess.run([TIME, "-f", "%M"] + argv, env=env, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, check=False)
+    return int(r.stderr.decode().strip().splitlines()[-1])
+
+
+def measure_memory(quorel, library, env, missed):
+    if not os.access(TIME, os.X_OK):
+        print(f"  peak memory: {TIME} is missing, not measured")
+        return
+    name = first_public(quorel, library, env)
+    module = subprocess.run([quorel, "--find", name, library], env=env, stdout=subprocess.PIPE,
+                            check=True).stdout.decode("utf-8").split("\t")[3].strip()
+    forms = [["--list"], ["--list", "--externs"], ["--find", name], ["--json"],
+             ["--extract", "@" + module, "--output", "-"]]
+    for form in forms:
+        kb = peak_kb([quorel] + form + [library], env)
+        ok = kb < MEMORY_LIMIT_KB
+        print(f"  peak memory {' '.join(form[:2]):<20} {kb / 1024:6.1f} MB < "
+              f"{MEMORY_LIMIT_KB / 1024:.0f} MB {'ok' if ok else 'MISSED'}", flush=True)
+        if not ok:
+            missed.append(f"memory {form[0]} {os.path.basename(library)}")
+
+
+def measure(quorel, walk, library, runs, env, missed):
     name = first_public(quorel, library, env)
     forms = [
-        ("--list", [quorel, "--list", library], [quorel, library]),
-        ("--find", [quorel, "--find", name, library], [quorel, library]),
-        # --json reads the external names too: the scan with /e.
-        ("--json", [quorel, "--json", library], [quorel, library, "/e"]),
+        ("--list", [quorel, "--list", library], False),
+        ("--find", [quorel, "--find", name, library], False),
+        ("--json", [quorel, "--json", library], True),
     ]
+    base = [walk, library]
     size = os.path.getsize(library)
     print(f"{os.path.basename(library)}: {size} bytes", flush=True)
-    for label, form, base in forms:
+    for label, form, target in forms:
         got, baseline = [], []
         for _ in range(runs):
             baseline.append(timed(base, env))
             got.append(timed(form, env))
         gw, bw = (statistics.median(t[0] for t in ts) for ts in (got, baseline))
         gc, bc = (statistics.median(t[1] for t in ts) for ts in (got, baseline))
-        ok = gc / bc <= LIMIT
-        print(f"  {label:<8} CPU {gc * 1e3:6.2f} ms, the scan alone {bc * 1e3:6.2f} ms: "
-              f"{gc / bc:.2f} <= {LIMIT} {'ok' if ok else 'MISSED'}; "
+        ok = not target or gc / bc <= LIMIT
+        verdict = (f"<= {LIMIT} {'ok' if ok else 'MISSED'}" if target else "(shown)")
+        print(f"  {label:<8} CPU {gc * 1e3:6.2f} ms, the C walker {bc * 1e3:6.2f} ms: "
+              f"{gc / bc:.2f} {verdict}; "
               f"wall {gw * 1e3:6.2f} / {bw * 1e3:6.2f} ms = {gw / bw:.2f}", flush=True)
         if not ok:
             missed.append(f"{label} {os.path.basename(library)}")
@@ -91,20 +122,22 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--quorel", required=True)
     ap.add_argument("--mklib", required=True)
+    ap.add_argument("--walk", required=True)
     ap.add_argument("--shared-libs", default="")
     ap.add_argument("--runs", type=int, default=21)
     args = ap.parse_args()
     quorel = os.path.abspath(args.quorel)
     env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LANG": "C.UTF-8",
            "QUOREL_NO_X11": "1"}
-    print("\nThe batch forms against the same scan with no output (medians of "
+    walk = os.path.abspath(args.walk)
+    print("\nThe batch forms against a minimal C walker (medians of "
           f"{args.runs}; load {os.getloadavg()[0]:.2f}):", flush=True)
     missed = []
     tmp = tempfile.mkdtemp(prefix="quorel-batch-")
     try:
         if subprocess.call([os.path.abspath(args.mklib), tmp]) != 0:
             sys.exit("bench_batch: bench_mklib failed")
-        libraries = [os.path.join(tmp, "largest.lib")]
+        libraries = [os.path.join(tmp, "largest.lib"), os.path.join(tmp, "names.lib")]
         real = sorted(glob.glob(os.path.join(args.shared_libs, "*.lib")),
                       key=os.path.getsize) if args.shared_libs else []
         if real:
@@ -112,7 +145,8 @@ def main():
         else:
             print(f"no real libraries in {args.shared_libs!r}: measured on the bench's only")
         for library in libraries:
-            measure(quorel, library, args.runs, env, missed)
+            measure(quorel, walk, library, args.runs, env, missed)
+        measure_memory(quorel, os.path.join(tmp, "names.lib"), env, missed)
     finally:
         shutil.rmtree(tmp, ignore_errors=True)
     if missed:

@@ -1,5 +1,5 @@
 // Writes the benchmark libraries into a directory: real.lib, full.lib,
-// largest.lib.
+// largest.lib, names.lib.
 #include <cstdio>
 #include <string>
 
@@ -13,7 +13,8 @@ int main(int argc, char** argv) {
     const std::string dir = argv[1];
     const bool ok = bench::WriteLibrary(dir + "/real.lib", bench::RealWorldLibrary()) &&
                     bench::WriteLibrary(dir + "/full.lib", bench::FullTableLibrary()) &&
-                    bench::WriteLibrary(dir + "/largest.lib", bench::LargestLibrary());
+                    bench::WriteLibrary(dir + "/largest.lib", bench::LargestLibrary()) &&
+                    bench::WriteLibrary(dir + "/names.lib", bench::ManyNamesLibrary());
     if (!ok) std::fprintf(stderr, "bench_mklib: cannot write into %s\n", argv[1]);
     return ok ? 0 : 1;
 }

@@ -73,6 +73,13 @@ inline omf::Library LargestLibrary() {
     return omf::BuildLibrary(modules, 64);
 }
 
+// A library with many names, for the batch forms' memory: 4000 modules of
+// 100 public and 30 external names, 520,000 names in all (the catalogue
+// would hold them all; the batch forms hold one module's at a time).
+inline omf::Library ManyNamesLibrary() {
+    return omf::BuildLibrary(omf::GeneratedModules(4000, 100, 30, "NAMES"), 512);
+}
+
 inline bool WriteLibrary(const std::string& path, const omf::Library& lib) {
     FILE* f = std::fopen(path.c_str(), "wb");
     if (f == nullptr) return false;

@@ -40,9 +40,7 @@ size_t Put(size_t at, const char* text) {
 
 // A public name without its class prefix "@class@", unless classes are shown.
 const char* PublicName(const char* name) {
-    if (showClass != 0 || name[0] != '@') return name;
-    const char* second = std::strchr(name + 1, '@');
-    return second != nullptr ? second + 1 : name;
+    return showClass != 0 ? name : WithoutClass(name).data();
 }
 
 // The module's size in 16 bits: the low halves of its end and its offset.
@@ -52,6 +50,12 @@ uint16_t ModuleSize(uint16_t m) {
 }
 
 }  // namespace
+
+std::string_view WithoutClass(std::string_view name) {
+    if (name.empty() || name[0] != '@') return name;
+    const std::size_t second = name.find('@', 1);
+    return second != std::string_view::npos ? name.substr(second + 1) : name;
+}
 
 void FormatLine(uint32_t n) {
     FormatEntry(LineList[n - 1]);

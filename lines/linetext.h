@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "lines/linelist.h"
 
@@ -29,4 +30,7 @@ struct EntryText {
     const char* name;
 };
 EntryText EntryParts(LineEntry e);
+// A public name as the list shows it before F5: without its class prefix
+// "@class@".
+std::string_view WithoutClass(std::string_view name);
 void PaintLine();

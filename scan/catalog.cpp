@@ -34,8 +34,6 @@ void ResetCatalog() {
 }
 
 namespace {
-constexpr char kNoPublic[] = "No PUBLIC names";
-constexpr char kNoExtern[] = "No EXTERN names";
 constexpr long kPublicOffsetBytes = 2;    // the offset of a PUBDEF entry, 16-bit form
 constexpr long kPublicOffsetBytes32 = 4;  // and of the 32-bit form
 
@@ -173,7 +171,8 @@ void EndObj() {
     if (currentObj == nullptr) return;
     OBJ& o = *currentObj;
     objEnd = recPos + 3 + recLength;
-    o.pubList = CloseList(PubName, o.pubCount, kNoPublic, pubTotal, "Public counter overflow\n");
+    o.pubList =
+        CloseList(PubName, o.pubCount, kNoPublicNames, pubTotal, "Public counter overflow\n");
     if (o.pubList == nullptr) {
         ConText("No memory for PUBLIC list\n");
         ModuleLine(o);
@@ -181,7 +180,7 @@ void EndObj() {
     }
     if (showExtern) {
         o.extList =
-            CloseList(ExtName, o.extCount, kNoExtern, extTotal, "Extern counter overflow\n");
+            CloseList(ExtName, o.extCount, kNoExternNames, extTotal, "Extern counter overflow\n");
         if (o.extList == nullptr) {
             ConPrintf("No memory for EXTERN list (total %u)\n", unsigned{o.extCount});
             ConPrintf("file offset %lu\n", static_cast<unsigned long>(recPos));

@@ -17,6 +17,10 @@ struct OBJ {
 
 inline constexpr uint16_t kNameLimit = 1024;  // names of each kind per module
 
+// What a module's list shows when it has no name of the kind.
+inline constexpr char kNoPublicNames[] = "No PUBLIC names";
+inline constexpr char kNoExternNames[] = "No EXTERN names";
+
 extern OBJ** obj;                        // the module table, objMax entries
 extern uint16_t objCount;                // closed modules
 extern uint16_t pubTotal;                // public entries of all modules, wrapping at 65536

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "scan/catalog.h"
+#include "scan/filepos.h"
 #include "scan/library.h"
 #include "scan/omf_records.h"
 #include "scan/omfrecord.h"
@@ -84,28 +85,36 @@ bool IsWholeModule(const unsigned char* bytes, std::size_t count) {
     return WholeModule(walk);
 }
 
-WriteResult WriteModuleFile(uint16_t m, const char* name) {
+WriteResult ReadExtent(uint64_t start, uint64_t size, ExtentPiece piece, void* context) {
+    ModuleWalk walk;
+    if (!SeekTo(libFile, start)) return WriteResult::ReadFailed;
+    for (uint64_t left = size; left > 0;) {
+        const size_t got =
+            std::fread(copyBuffer, 1, std::min<uint64_t>(left, sizeof copyBuffer), libFile);
+        if (got == 0)
+            return std::ferror(libFile) ? WriteResult::ReadFailed : WriteResult::SourceShort;
+        WalkModule(walk, copyBuffer, got);
+        if (piece != nullptr) piece(copyBuffer, got, context);
+        left -= got;
+    }
+    return WholeModule(walk) ? WriteResult::Written : WriteResult::SourceDamaged;
+}
+
+WriteResult WriteExtentFile(uint64_t start, uint64_t size, const char* name) {
     OutputFile out;
     if (!CreateOutput(out, name)) return out.fault;
+    const WriteResult read = ReadExtent(
+        start, size,
+        [](const unsigned char* bytes, std::size_t count, void* file) {
+            WriteOutput(*static_cast<OutputFile*>(file), bytes, count);
+        },
+        &out);
+    if (out.fault == WriteResult::Written) out.fault = read;
+    return CommitOutput(out, name, libFile);
+}
+
+WriteResult WriteModuleFile(uint16_t m, const char* name) {
     // The whole extent from the 32-bit offsets: a 16-bit count would cut a
     // module of 64 KB or more.
-    const uint32_t start = obj[m]->offset;
-    uint32_t left = ModuleEnd(m) - start;
-    ModuleWalk walk;
-    if (std::fseek(libFile, static_cast<long>(start), SEEK_SET) != 0)
-        out.fault = WriteResult::ReadFailed;
-    while (left > 0 && out.fault == WriteResult::Written) {
-        const size_t got =
-            std::fread(copyBuffer, 1, std::min<size_t>(left, sizeof copyBuffer), libFile);
-        if (got == 0) {
-            out.fault = std::ferror(libFile) ? WriteResult::ReadFailed : WriteResult::SourceShort;
-            break;
-        }
-        WalkModule(walk, copyBuffer, got);
-        WriteOutput(out, copyBuffer, got);
-        left -= static_cast<uint32_t>(got);
-    }
-    if (out.fault == WriteResult::Written && !WholeModule(walk))
-        out.fault = WriteResult::SourceDamaged;
-    return CommitOutput(out, name, libFile);
+    return WriteExtentFile(obj[m]->offset, ModuleEnd(m) - obj[m]->offset, name);
 }

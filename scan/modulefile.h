@@ -34,8 +34,16 @@ bool WholeModule(const ModuleWalk& walk);
 // The same for an extent held whole.
 bool IsWholeModule(const unsigned char* bytes, std::size_t count);
 
-// Writes module m's extent to the file `name` beside it and in its place (see
-// outfile.h), and tells how that ended: a short read is SourceShort, a read
-// error ReadFailed, bytes that are not the module SourceDamaged. Asks
-// nothing; the caller decides beforehand whether the name may be written.
+// Reads the `size` bytes at `start` of libFile, walking them as a module,
+// and hands each block read to `piece` (may be null). Tells how that ended:
+// a short read is SourceShort, a read error ReadFailed, bytes that are not a
+// whole module SourceDamaged, otherwise Written.
+using ExtentPiece = void (*)(const unsigned char* bytes, std::size_t count, void* context);
+WriteResult ReadExtent(uint64_t start, uint64_t size, ExtentPiece piece, void* context);
+
+// Writes the extent to the file `name` beside it and in its place (see
+// outfile.h), and tells how that ended, as ReadExtent and the output do.
+// Asks nothing; the caller decides beforehand whether the name may be written.
+WriteResult WriteExtentFile(uint64_t start, uint64_t size, const char* name);
+// Module m of the catalogue so.
 WriteResult WriteModuleFile(uint16_t m, const char* name);

@@ -19,7 +19,6 @@ uint32_t recPos = 0;
 uint32_t dictOffset = 0;
 char textBuf[200];
 uint8_t ignoreChosen = 0;
-uint8_t unattended = 0;
 
 void ResetScanner() {
     recType = 0;
@@ -28,7 +27,6 @@ void ResetScanner() {
     dictOffset = 0;
     std::memset(textBuf, 0, sizeof textBuf);
     ignoreChosen = 0;
-    unattended = 0;
 }
 
 namespace {
@@ -126,11 +124,6 @@ uint16_t ReadName() {
 }
 
 void AskIgnore(const char* message) {
-    // A run for a script leaves nothing out: the message, then the end as with E.
-    if (unattended) {
-        ConPrintf("%s\n", message);
-        ProgramExit(1);
-    }
     for (;;) {
         ConPrintf("\n%s (I)gnore or (E)xit ?", message);
         std::fflush(stdout);

@@ -9,7 +9,6 @@ extern uint32_t recPos;       // file offset of its type byte
 extern uint32_t dictOffset;   // dictionary offset from the library header; 0 without one
 extern char textBuf[200];     // names are read and lines formatted here
 extern uint8_t ignoreChosen;  // the user answered I to the Ignore-or-Exit question
-extern uint8_t unattended;    // no user to ask: the Ignore-or-Exit question ends as E
 
 // Puts this module's globals back to their values at program start.
 void ResetScanner();

@@ -1,4 +1,4 @@
-// The records a module's definitions are read from: every kind --find and
+// The records a module's definitions are read from, one at a time: every kind --find and
 // --json name, built with the OMF writer, and the records that must not count.
 #include "batch/definitions.h"
 
@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/walk.h"
 #include "tools/omf/omf_writer.h"
 
 namespace {
@@ -20,12 +21,25 @@ struct Found {
     bool operator==(const Found&) const = default;
 };
 
+// The names of the records in the first `size` bytes, read one record after
+// another up to the first that the end cuts.
+ModuleNames ReadRecords(const std::string& bytes, std::size_t size) {
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    ModuleNames names;
+    for (std::size_t pos = 0;;) {
+        const omf::RecordView r = omf::RecordAt(data, size, pos);
+        if (r.fault == omf::RecordFault::HeaderCut) break;
+        ReadRecordNames(r, names, {});
+        if (r.fault == omf::RecordFault::BodyCut) break;
+        pos = static_cast<std::size_t>(r.End());
+    }
+    return names;
+}
+
 std::vector<Found> DefinitionsOf(const std::string& records) {
     const std::string bytes = omf::Theadr("M") + records + omf::Modend();
-    ModuleNames names;
-    ReadDefinitions(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), names);
     std::vector<Found> found;
-    for (const Definition& d : names.definitions)
+    for (const Definition& d : ReadRecords(bytes, bytes.size()).definitions)
         found.push_back({std::string(d.name), KindName(d.kind)});
     return found;
 }
@@ -40,7 +54,7 @@ struct Case {
     std::vector<Found> want;
 };
 
-TEST(ReadDefinitions, EveryKindOfDefinitionInFileOrder) {
+TEST(ReadRecordNames, EveryKindOfDefinitionInFileOrder) {
     const std::string long70(70, 'L');
     const std::vector<Case> cases = {
         {"public names, 16- and 32-bit, the frame read over, two-byte indexes",
@@ -96,24 +110,25 @@ TEST(ReadDefinitions, EveryKindOfDefinitionInFileOrder) {
     for (const Case& c : cases) EXPECT_EQ(DefinitionsOf(c.records), c.want) << c.label;
 }
 
-TEST(ReadDefinitions, TheModuleEndsAtEitherModend) {
+TEST(ReadRecordNames, TheModuleEndsAtEitherModend) {
     for (const bool modend32 : {false, true}) {
         const std::string bytes = omf::Theadr("M") + omf::Pubdef({{"_in"}}) +
                                   (modend32 ? omf::Modend32() : omf::Modend()) +
                                   omf::Pubdef({{"_after"}});
-        ModuleNames names;
-        ReadDefinitions(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), names);
-        ASSERT_EQ(names.definitions.size(), 1u) << modend32;
-        EXPECT_EQ(names.definitions[0].name, "_in");
+        SpanSource source(bytes.data(), bytes.size());
+        ModuleWalker walker(source, bytes.size());
+        const WalkedModule* m = walker.Next();
+        ASSERT_NE(m, nullptr);
+        ASSERT_EQ(m->names.definitions.size(), 1u) << modend32;
+        EXPECT_EQ(m->names.definitions[0].name, "_in");
     }
 }
 
-TEST(ReadDefinitions, ExternalNamesWholeAndInOrder) {
+TEST(ReadRecordNames, ExternalNamesWholeAndInOrder) {
     const std::string long90(90, 'x');
     const std::string bytes = omf::Theadr("M") + omf::Extdef({"_a", long90}) +
                               omf::Extdef({"_b"}, 0x90, true) + omf::Modend();
-    ModuleNames names;
-    ReadDefinitions(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), names);
+    const ModuleNames names = ReadRecords(bytes, bytes.size());
     std::vector<std::string> externals;
     for (const External& e : names.externals) externals.emplace_back(e.name);
     EXPECT_EQ(externals, (std::vector<std::string>{"_a", long90, "_b"}));
@@ -136,7 +151,7 @@ struct EntryForm {
     }
 };
 
-TEST(ReadDefinitions, AnEntryCutAnywhereCountsOnlyWhenWhole) {
+TEST(ReadRecordNames, AnEntryCutAnywhereCountsOnlyWhenWhole) {
     const std::vector<std::string> names = {"_a", "_bb", "_ccc"};
     const EntryForm forms[] = {
         {"PUBDEF", false, false, false},
@@ -154,8 +169,7 @@ TEST(ReadDefinitions, AnEntryCutAnywhereCountsOnlyWhenWhole) {
         const std::string bytes = head + form.Record(names);
         // The bytes cut after every byte, the checksum's place and the whole record too.
         for (std::size_t cut = head.size(); cut <= bytes.size(); ++cut) {
-            ModuleNames got;
-            ReadDefinitions(reinterpret_cast<const unsigned char*>(bytes.data()), cut, got);
+            const ModuleNames got = ReadRecords(bytes, cut);
             std::vector<std::string> read;
             if (form.external)
                 for (const External& e : got.externals) read.emplace_back(e.name);

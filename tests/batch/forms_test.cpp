@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/startup.h"
+#include "pc/codepage.h"
 #include "pc/conout.h"
 #include "pc/scripted.h"
 #include "tests/batch/batch_run.h"
@@ -99,30 +100,27 @@ TEST(BatchList, TheViewersLineTableDoesNotBindIt) {
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 14000);
 }
 
-TEST(BatchForms, TheCataloguesLimitsBindWithoutAQuestion) {
+TEST(BatchForms, TheCataloguesLimitsDoNotBindThemNorIsAQuestionAsked) {
+    // The viewer's catalogue holds 1024 public names a module and 16,000
+    // modules; the forms hold one module at a time and read beyond both.
     std::vector<std::string> many;
     for (int i = 0; i < 1025; ++i) many.push_back("_p" + std::to_string(i));
-    const std::string tooManyPublics =
+    const std::string manyPublics =
         WriteLibrary(omf::BuildLibrary({{"BIG", many, {}}}).bytes, "PUBLICS.LIB");
-    const std::string tooManyModules =
+    const std::string manyModules =
         WriteLibrary(omf::BuildLibrary(omf::GeneratedModules(16001, 1, 0)).bytes, "MODULES.LIB");
-    struct Case {
-        std::vector<std::string> args;
-        std::string err;
-    };
-    const std::vector<Case> cases = {
-        {{"--list", tooManyPublics}, "quorel: OBJ contain more than 1024 PUBLIC's\n"},
-        {{"--find", "_p1", tooManyPublics}, "quorel: OBJ contain more than 1024 PUBLIC's\n"},
-        {{"--json", tooManyModules}, "quorel: Too more .obj in this library.\n"},
-    };
     // An answer waits on standard input; no run asks for it.
     FeedStdin("i\n");
-    for (const Case& c : cases) {
-        const BatchRun r = RunForm(c.args);
-        EXPECT_EQ(r.exitCode, 2) << c.args[0];
-        EXPECT_EQ(r.err, c.err);
-        EXPECT_EQ(r.out, "");
-    }
+    BatchRun r = RunForm({"--list", manyPublics});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1026);
+    r = RunForm({"--find", "_p1024", manyPublics});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "BIG\t_p1024\tpublic\t16\n");
+    r = RunForm({"--json", manyModules});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(r.out.find("\"name\": \"GEN16001.C\""), std::string::npos) << r.out.substr(0, 200);
     EXPECT_EQ(std::fgetc(stdin), 'i');
 }
 
@@ -131,12 +129,14 @@ std::string KindsObject() {
     return omf::Theadr("KINDS") + omf::Pubdef({{"_pub"}, {"_Pub"}}) +
            omf::Pubdef({{"_pub32"}}, 0, 1, 0, false, true) + omf::Comdef({{"__bufin", 512}}) +
            omf::Alias({{"@f$qv", "@f$qi"}}) + omf::Lnames({"", "?c@@"}) + omf::Comdat(2, "\xC3") +
-           omf::Modend();
+           omf::ImportByName("_Beep@8", "KERNEL32.dll", "Beep") + omf::Modend();
 }
 
-TEST(BatchFind, EachDefinitionWithItsModuleAndKind) {
-    const std::string lib = WriteLibrary(
-        omf::BuildLibrary({{"A", {"_dup"}, {"_pub"}}, {"B", {"_dup", "_one"}, {}}}).bytes);
+TEST(BatchFind, EachDefinitionWithItsModuleKindAndOffset) {
+    const omf::Library built =
+        omf::BuildLibrary({{"A", {"_dup"}, {"_pub"}}, {"B", {"_dup", "_one"}, {}}});
+    const std::string lib = WriteLibrary(built.bytes);
+    const std::string b = std::to_string(built.offsets[1]);
     const std::string obj = WriteLibrary(KindsObject(), "KINDS.OBJ");
     struct Case {
         std::string name, library;
@@ -144,23 +144,49 @@ TEST(BatchFind, EachDefinitionWithItsModuleAndKind) {
         std::string out;
     };
     const std::vector<Case> cases = {
-        {"_dup", lib, 0, "A\t_dup\tpublic\nB\t_dup\tpublic\n"},
-        {"_pub", lib, 1, ""},  // an external name defines nothing
-        {"_pub", obj, 0, "KINDS\t_pub\tpublic\n"},
-        {"_pub32", obj, 0, "KINDS\t_pub32\tpublic\n"},
-        {"__bufin", obj, 0, "KINDS\t__bufin\tcommunal\n"},
-        {"@f$qv", obj, 0, "KINDS\t@f$qv\talias\n"},
-        {"@f$qi", obj, 1, ""},
-        {"?c@@", obj, 0, "KINDS\t?c@@\tcomdat\n"},
-        {"_?ub", obj, 0, "KINDS\t_pub\tpublic\nKINDS\t_Pub\tpublic\n"},
-        {"_PUB", obj, 1, ""},  // case counts, as for a linker
-        {"_pu", obj, 1, ""},   // the whole name, no prefix
+        {"_dup", lib, 0, "A\t_dup\tpublic\t16\nB\t_dup\tpublic\t" + b + "\n"},
+        {"_pub", obj, 0, "KINDS\t_pub\tpublic\t0\n"},
+        {"_pub32", obj, 0, "KINDS\t_pub32\tpublic\t0\n"},
+        {"__bufin", obj, 0, "KINDS\t__bufin\tcommunal\t0\n"},
+        {"@f$qv", obj, 0, "KINDS\t@f$qv\talias\t0\n"},
+        {"?c@@", obj, 0, "KINDS\t?c@@\tcomdat\t0\n"},
+        {"_Beep@8", obj, 0, "KINDS\t_Beep@8\timport\t0\n"},
+        {"_?ub", obj, 0, "KINDS\t_pub\tpublic\t0\nKINDS\t_Pub\tpublic\t0\n"},
     };
     for (const Case& c : cases) {
         const BatchRun r = RunForm({"--find", c.name, c.library});
         EXPECT_EQ(r.exitCode, c.exitCode) << c.name;
         EXPECT_EQ(r.out, c.out) << c.name;
         EXPECT_EQ(r.err, "") << c.name;
+    }
+}
+
+TEST(BatchFind, NothingFoundNamesUpToFiveNamesThatHoldIt) {
+    const std::string lib =
+        WriteLibrary(omf::BuildLibrary({{"A", {"printf_", "sprintf_"}, {"_ext"}},
+                                        {"B", {"printf_", "fprintf_", "vprintf_"}, {}},
+                                        {"C", {"_pr?ntf", "vsprintf_", "xprintf"}, {}}})
+                         .bytes);
+    const std::string obj = WriteLibrary(KindsObject(), "KINDS.OBJ");
+    struct Case {
+        std::string name, library, err;
+    };
+    const std::vector<Case> cases = {
+        // Each name once, in library order; the sixth is not named.
+        {"printf", lib, "printf_, sprintf_, fprintf_, vprintf_, vsprintf_"},
+        {"pr?ntf", lib, "printf_, sprintf_, fprintf_, vprintf_, _pr?ntf"},
+        {"_ext", lib, ""},             // an external name defines nothing, nor holds it
+        {"_PUB", obj, ""},             // case counts, as for a linker
+        {"_pu", obj, "_pub, _pub32"},  // the whole name, no prefix
+        {"@f$qi", obj, ""},            // an alias's substitute is not defined
+    };
+    for (const Case& c : cases) {
+        const BatchRun r = RunForm({"--find", c.name, c.library});
+        EXPECT_EQ(r.exitCode, 1) << c.name;
+        EXPECT_EQ(r.out, "") << c.name;
+        const std::string said =
+            c.err.empty() ? "; no name there holds it\n" : "; names that hold it: " + c.err + "\n";
+        EXPECT_EQ(r.err, "quorel: " + c.name + " is not defined in " + c.library + said);
     }
 }
 
@@ -214,11 +240,12 @@ TEST(BatchForms, FailuresExitTwoWithOneLineOnStandardError) {
 
 TEST(BatchForms, ALibraryNamedLikeAnOptionIsReachedWithItsFolder) {
     const std::string dir = TempDir("batch-dashes");
-    WriteFileBytes(dir + "/--list", omf::BuildLibrary(kModules).bytes);
+    const omf::Library lib = omf::BuildLibrary(kModules);
+    WriteFileBytes(dir + "/--list", lib.bytes);
     InDirectory here(dir);
     const BatchRun r = RunForm({"--find", "_sin", "./--list"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out, "\x8C\xA0\xE2\t_sin\tpublic\n");
+    EXPECT_EQ(r.out, "\x8C\xA0\xE2\t_sin\tpublic\t" + std::to_string(lib.offsets[1]) + "\n");
 }
 
 TEST(BatchJson, WholeExtentsAndNamesDecoded) {
@@ -243,6 +270,155 @@ TEST(BatchJson, WholeExtentsAndNamesDecoded) {
                  ", \"size\": " + std::to_string(bigSize) + ", \"publics\": []",
          })
         EXPECT_NE(r.out.find(part), std::string::npos) << part;
+}
+
+TEST(BatchForms, ADamagedLibraryGivesWhatWasReadThenWhereItStoppedAndExitTwo) {
+    const omf::Library lib = omf::BuildLibrary(kModules);
+    const std::string cut = WriteLibrary(lib.bytes.substr(0, lib.offsets[2] + 6), "CUT.LIB");
+    std::string header = lib.bytes;
+    header[1] = header[2] = '\xFF';  // a header record past the end of the file
+    const std::string wide = WriteLibrary(header, "WIDE.LIB");
+    const std::string out = TempDir("batch-damaged") + "/m.obj";
+    const std::string pastEnd =
+        std::to_string(lib.offsets[2]) + ": a record past the end of the file\n";
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {{"--list", cut},
+         "C:\\SRC\\PRINTF.C\n \xC3\xC4 _printf\n \xC0\xC4 run\n\x8C\xA0\xE2\n \xC0\xC4 _sin\n",
+         "quorel: " + cut + ": reading stopped at offset " + pastEnd},
+        {{"--find", "_sin", cut},
+         "\x8C\xA0\xE2\t_sin\tpublic\t" + std::to_string(lib.offsets[1]) + "\n",
+         "quorel: " + cut + ": reading stopped at offset " + pastEnd},
+        {{"--extract", "C:\\SRC\\PRINTF.C", "--output", out, cut},
+         "",
+         "quorel: " + cut + ": reading stopped at offset " + pastEnd},
+        {{"--list", wide},
+         "",
+         "quorel: " + wide + ": reading stopped at offset 0: a record past the end of the file\n"},
+    };
+    for (const Case& c : cases) {
+        const BatchRun r = RunForm(c.args);
+        EXPECT_EQ(r.exitCode, 2) << c.args[0];
+        EXPECT_EQ(r.out, c.out) << c.args[0];
+        EXPECT_EQ(r.err, c.err) << c.args[0];
+    }
+    EXPECT_EQ(ReadFileBytes(out),
+              lib.bytes.substr(lib.offsets[0], lib.offsets[1] - lib.offsets[0]));
+    // The JSON document is whole, of the modules read.
+    const BatchRun r = RunForm({"--json", cut});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.out.substr(r.out.size() - 6), "]}\n]}\n");
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 4);
+}
+
+// One UTF-8 character at `at`: a lead byte and its continuation bytes.
+bool DecodeUtf8At(const std::string& text, std::size_t& at, char32_t& cp) {
+    const auto b = static_cast<unsigned char>(text[at++]);
+    const int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : b >= 0x80 ? -1 : 0;
+    if (extra < 0 || at + extra > text.size()) return false;
+    cp = extra == 0 ? b : b & (0x3F >> extra);
+    for (int i = 0; i < extra; ++i) {
+        const auto c = static_cast<unsigned char>(text[at++]);
+        if ((c & 0xC0) != 0x80) return false;
+        cp = (cp << 6) | (c & 0x3F);
+    }
+    return true;
+}
+
+// A JSON string at `at` of `text` read back as its code points, strictly:
+// a raw control byte, an escape JSON lacks or broken UTF-8 is no string.
+bool ReadJsonString(const std::string& text, std::size_t& at, std::u32string& out) {
+    if (at >= text.size() || text[at++] != '"') return false;
+    out.clear();
+    while (at < text.size()) {
+        const auto b = static_cast<unsigned char>(text[at]);
+        if (b == '"') {
+            ++at;
+            return true;
+        }
+        if (b < 0x20) return false;
+        if (b == '\\') {
+            ++at;
+            if (at >= text.size()) return false;
+            const char e = text[at++];
+            static const std::string kSimple = "\"\\/bfnrt";
+            static const std::u32string kMeant = U"\"\\/\b\f\n\r\t";
+            if (const std::size_t k = kSimple.find(e); k != std::string::npos) {
+                out += kMeant[k];
+            } else if (e == 'u' && at + 4 <= text.size()) {
+                out += static_cast<char32_t>(std::stoul(text.substr(at, 4), nullptr, 16));
+                at += 4;
+            } else {
+                return false;
+            }
+            continue;
+        }
+        char32_t cp = 0;
+        if (!DecodeUtf8At(text, at, cp)) return false;
+        out += cp;
+    }
+    return false;
+}
+
+// The string after the first `key` of the document.
+std::u32string JsonValue(const std::string& doc, const std::string& key) {
+    std::size_t at = doc.find(key);
+    std::u32string value;
+    EXPECT_NE(at, std::string::npos) << key;
+    if (at == std::string::npos) return value;
+    at += key.size();
+    EXPECT_TRUE(ReadJsonString(doc, at, value)) << key << " in " << doc.substr(0, 300);
+    return value;
+}
+
+std::u32string Utf32(const std::string& utf8) {
+    std::u32string out;
+    char32_t cp = 0;
+    for (std::size_t at = 0; at < utf8.size();) out += DecodeUtf8At(utf8, at, cp) ? cp : U'?';
+    return out;
+}
+
+TEST(BatchJson, EveryByteOfANameAndAPathWithBackslashAndQuoteReadBackByAParser) {
+    // Every byte but 0 in a module name and in a public name; the decoding
+    // the document must give: a control byte as itself, the rest as CP866.
+    std::string all;
+    std::u32string decoded;
+    for (int b = 1; b <= 0xFF; ++b) {
+        all += static_cast<char>(b);
+        decoded += b < 0x20 || b == 0x7F ? static_cast<char32_t>(b) : kCp866ToUnicode[b];
+    }
+    const omf::Library lib = omf::BuildLibrary({{all, {all}, {all}}});
+#ifdef _WIN32
+    const std::string folder = TempDir("batch-json-bytes") + "\\back\\slash";  // no '"' on Windows
+#else
+    const std::string folder = TempDir("batch-json-bytes") + "/back\\slash \"quoted\"";
+#endif
+    std::filesystem::create_directories(HostName(folder));
+    const std::string path = folder + "/ALL.LIB";
+    WriteFileBytes(path, lib.bytes);
+    const BatchRun r = RunForm({"--json", path});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(JsonValue(r.out, "{\"path\": "), Utf32(path));
+    EXPECT_EQ(JsonValue(r.out, "{\"name\": "), decoded);                // the module
+    EXPECT_EQ(JsonValue(r.out, "\"publics\": [{\"name\": "), decoded);  // its public name
+    EXPECT_EQ(JsonValue(r.out, "\"externals\": ["), decoded);           // its external name
+}
+
+TEST(BatchForms, ANameHoldingANulByteIsWholeInEveryForm) {
+    const std::string module("A\0B", 3), name("_x\0y", 4);
+    const std::string path = WriteLibrary(omf::BuildLibrary({{module, {name}, {}}}).bytes);
+    // In the CP866 form a control byte shows as '?', the NUL as the others.
+    BatchRun r = RunForm({"--list", path});
+    EXPECT_EQ(r.out, "A?B\n \xC0\xC4 _x?y\n");
+    r = RunForm({"--find", "_x?y", path});
+    EXPECT_EQ(r.out, "A?B\t_x?y\tpublic\t16\n");
+    r = RunForm({"--json", path});
+    EXPECT_NE(r.out.find("{\"name\": \"A\\u0000B\""), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("[{\"name\": \"_x\\u0000y\""), std::string::npos) << r.out;
 }
 
 class BatchExtract : public testing::Test {

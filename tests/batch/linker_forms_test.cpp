@@ -124,6 +124,7 @@ TEST_F(SeveralLibraries, EachLineBegunByItsLibrary) {
         std::vector<std::string> args;
         int exitCode;
         std::string out;
+        std::string err;  // --find says so of each library without the name
     };
     // A library with a finding: its path, a tab, then its line.
     const std::string junk = WriteLibrary(ReadFileBytes(first) + "junk", "JUNK.LIB");
@@ -131,26 +132,36 @@ TEST_F(SeveralLibraries, EachLineBegunByItsLibrary) {
     const std::vector<Case> cases = {
         {{"--find", "_printf", first, second, third},
          0,
-         second + "\tprintf.c\t_printf\tpublic\n" + third + "\tprintf2.c\t_printf\tpublic\n"},
-        {{"--find", "_exit", first, second}, 1, ""},
+         second + "\tprintf.c\t_printf\tpublic\t16\n" + third +
+             "\tprintf2.c\t_printf\tpublic\t112\n",
+         "quorel: _printf is not defined in " + first + "; no name there holds it\n"},
+        {{"--find", "_exit", first, second},
+         1,
+         "",
+         "quorel: _exit is not defined in " + first +
+             "; no name there holds it\nquorel: _exit is not defined in " + second +
+             "; no name there holds it\n"},
         {{"--uses", "_sin", first, second, third},
          0,
-         first + "\tmain.c\t_sin\t16\n" + second + "\tprintf.c\t_sin\t16\n"},
+         first + "\tmain.c\t_sin\t16\n" + second + "\tprintf.c\t_sin\t16\n",
+         ""},
         {{"--pull", "_main", first, second, third},
          0,
          first + "\tmain.c\t_main\t-\n" + second + "\tprintf.c\t_printf\tmain.c\n" + third +
-             "\tsin.c\t_sin\tmain.c\n"},
-        {{"--pull", "_gone", third, first}, 1, "-\t-\t_gone\t-\n"},
-        {{"--check", first, third}, 0, ""},
+             "\tsin.c\t_sin\tmain.c\n",
+         ""},
+        {{"--pull", "_gone", third, first}, 1, "-\t-\t_gone\t-\n", ""},
+        {{"--check", first, third}, 0, "", ""},
         {{"--check", third, junk},
          1,
-         junk + "\t" + junk + ":" + junkAt + ": 4 bytes after the dictionary\n"},
+         junk + "\t" + junk + ":" + junkAt + ": 4 bytes after the dictionary\n",
+         ""},
     };
     for (const Case& c : cases) {
         const BatchRun r = RunForm(c.args);
         EXPECT_EQ(r.exitCode, c.exitCode) << c.args[0];
         EXPECT_EQ(r.out, c.out) << c.args[0];
-        EXPECT_EQ(r.err, "") << c.args[0];
+        EXPECT_EQ(r.err, c.err) << c.args[0];
     }
 }
 

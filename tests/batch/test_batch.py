@@ -69,11 +69,19 @@ def check_document(quorel, library, lines_listed):
             if got != want or got[:1] != b"\x80":
                 fail("--extract %r from %s: %d bytes, not the module's %d" % (
                     module["name"], library, len(got), len(want)))
+            # Every module by its offset, twins too, to standard output.
+            r = run(quorel, ["--extract", "@%d" % module["offset"], "--output", "-", library])
+            want = data[module["offset"]:module["offset"] + module["size"]]
+            if expect(r, 0, "--extract @%d from %s" % (module["offset"], library)) and \
+                    r.stdout != want:
+                fail("--extract @%d from %s: %d bytes, not the module's %d" % (
+                    module["offset"], library, len(r.stdout), len(want)))
         # Each public the document names is found in its module.
         for module in modules[:40]:
             for public in module["publics"][:3]:
                 r = run(quorel, ["--find", public["name"], library])
-                line = "%s\t%s\t%s" % (module["name"], public["name"], public["kind"])
+                line = "%s\t%s\t%s\t%d" % (module["name"], public["name"], public["kind"],
+                                         module["offset"])
                 if not expect(r, 0, "--find %r in %s" % (public["name"], library)):
                     continue
                 if line not in r.stdout.decode("utf-8").splitlines():
@@ -164,6 +172,32 @@ def check_generated(quorel, mklib):
         check_document(quorel, big, None)
 
 
+def check_past_four_gigabytes(quorel, mklib):
+    """A library whose file runs on past 4 GiB (after its end record, where
+    the dictionary lies): --json gives the true length, not its low 32 bits.
+    The file is sparse; a filesystem that cannot hold one skips this."""
+    with tempfile.TemporaryDirectory() as tmp:
+        recipe = os.path.join(tmp, "r.txt")
+        with open(recipe, "wb") as f:
+            f.write(b"module A\npublic _a\n")
+        library = os.path.join(tmp, "huge.lib")
+        subprocess.run([mklib, recipe, library], check=True)
+        size = 5 * 2 ** 30 + 17
+        try:
+            os.truncate(library, size)
+        except OSError as error:
+            print("note: no sparse file of 5 GiB here (%s): the length check skipped" % error)
+            return
+        if os.stat(library).st_blocks * 512 > 2 ** 20:
+            print("note: the filesystem filled the 5 GiB file: the length check skipped")
+            return
+        r = run(quorel, ["--json", library])
+        if expect(r, 0, "--json of a file of 5 GiB"):
+            length = json.loads(r.stdout)["length"]
+            if length != size:
+                fail("--json of a file of 5 GiB: length %d, not %d" % (length, size))
+
+
 def main():
     if len(sys.argv) != 4:
         print(__doc__)
@@ -172,6 +206,7 @@ def main():
     check_sample(quorel, source)
     check_not_omf(quorel)
     check_generated(quorel, mklib)
+    check_past_four_gigabytes(quorel, mklib)
     shared = os.environ.get("QUOREL_SHARED_LIBS", "")
     real = sorted(glob.glob(os.path.join(shared, "*.lib"))) if shared else []
     if not real:

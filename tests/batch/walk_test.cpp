@@ -41,9 +41,11 @@ Walk WalkBytes(const std::string& bytes, NameChoice choice = {}) {
         Walked w{m->offset, m->size, std::string(m->name), {}, {}};
         for (const Definition& d : m->names.definitions) {
             std::string text = std::string(d.name) + "/" + KindName(d.kind);
-            if (d.kind == DefinitionKind::Import)
-                text += "/" + std::string(d.dll) + "/" +
-                        (d.byOrdinal ? "#" + std::to_string(d.ordinal) : std::string(d.entryName));
+            if (d.kind == DefinitionKind::Import) {
+                const Import& i = m->names.imports[d.import];
+                text += "/" + std::string(i.dll) + "/" +
+                        (i.byOrdinal ? "#" + std::to_string(i.ordinal) : std::string(i.entryName));
+            }
             w.definitions.push_back(text);
         }
         for (const External& e : m->names.externals)
