@@ -8,6 +8,7 @@ namespace {
 constexpr std::size_t kBlockBytes = 64 * 1024;
 constexpr unsigned kBlockShift = 16;
 constexpr std::size_t kValueBytes = 4;
+constexpr std::size_t kMarksBytes = 1;
 constexpr std::size_t kFirstSlots = 64;
 
 std::size_t HashOf(std::string_view name) {
@@ -17,7 +18,7 @@ std::size_t HashOf(std::string_view name) {
 }
 }  // namespace
 
-const unsigned char* NameTable::At(Place place) const {
+unsigned char* NameTable::At(Place place) const {
     return blocks_[place >> kBlockShift].get() + (place & (kBlockBytes - 1));
 }
 
@@ -31,6 +32,16 @@ uint32_t NameTable::Value(Place place) const {
     uint32_t value = 0;
     std::memcpy(&value, p + 1 + p[0], kValueBytes);
     return value;
+}
+
+uint8_t NameTable::Marks(Place place) const {
+    const unsigned char* p = At(place);
+    return p[1 + p[0] + kValueBytes];
+}
+
+void NameTable::SetMarks(Place place, uint8_t marks) {
+    unsigned char* p = At(place);
+    p[1 + p[0] + kValueBytes] = marks;
 }
 
 // The slot that holds the name, or the empty slot where it would go.
@@ -52,7 +63,7 @@ NameTable::Place NameTable::Insert(std::string_view name, uint32_t value, bool& 
     const std::size_t s = Slot(name);
     added = slots_[s] == 0;
     if (!added) return slots_[s] - 1;
-    const std::size_t size = 1 + name.size() + kValueBytes;
+    const std::size_t size = 1 + name.size() + kValueBytes + kMarksBytes;
     if (blocks_.empty() || blockUsed_ + size > kBlockBytes) {
         blocks_.push_back(std::make_unique<unsigned char[]>(kBlockBytes));
         blockUsed_ = 0;
@@ -62,6 +73,7 @@ NameTable::Place NameTable::Insert(std::string_view name, uint32_t value, bool& 
     p[0] = static_cast<unsigned char>(name.size());
     std::memcpy(p + 1, name.data(), name.size());
     std::memcpy(p + 1 + name.size(), &value, kValueBytes);
+    p[1 + name.size() + kValueBytes] = 0;
     blockUsed_ += size;
     slots_[s] = place + 1;
     ++count_;

@@ -20,10 +20,10 @@
 
 namespace {
 struct PulledModule {
-    uint32_t library;  // its index in the request's libraries
     uint64_t offset;
-    uint64_t size;
-    uint32_t nameAt;  // its name in moduleNames, a length byte first
+    uint32_t size;     // a module's records fit a 32-bit size
+    uint32_t nameAt;   // its name in moduleNames, a length byte first
+    uint32_t library;  // its index in the request's libraries
 };
 
 // Every module of the libraries in their order, and the first module that
@@ -54,11 +54,19 @@ public:
     GatheredLibraries(const GatheredLibraries&) = delete;
     GatheredLibraries& operator=(const GatheredLibraries&) = delete;
 
-    bool FirstDefinition(std::string_view name, ModuleNumber& module) override {
-        const uint32_t index = gathered->definers.Find(name);
-        if (index == NameTable::kAbsent) return false;
-        module = gathered->definers.Value(index);
-        return true;
+    bool Defined(std::string_view name, DefinedName& defined) override {
+        defined = gathered->definers.Find(name);
+        return defined != NameTable::kAbsent;
+    }
+    ModuleNumber FirstDefinition(DefinedName defined) override {
+        return gathered->definers.Value(defined);
+    }
+    std::string_view NameOf(DefinedName defined) override {
+        return gathered->definers.Name(defined);
+    }
+    uint8_t Marks(DefinedName defined) override { return gathered->definers.Marks(defined); }
+    void SetMarks(DefinedName defined, uint8_t marks) override {
+        gathered->definers.SetMarks(defined, marks);
     }
 
     bool Names(ModuleNumber module, std::vector<std::string_view>& defined,
@@ -114,7 +122,7 @@ void WriteText(const BatchRequest& request, const PullResult& result) {
         AppendLibrary(line, request, t.module);
         AppendModule(line, t.module);
         line += '\t';
-        AppendShownName(line, t.symbol);
+        AppendShownName(line, gathered->definers.Name(t.symbol));
         line += '\t';
         AppendModule(line, t.neededBy);
         line += '\n';
@@ -155,7 +163,7 @@ void WriteJson(const BatchRequest& request, const PullResult& result) {
         text += i == 0 ? "\n  {\"module\": " : ",\n  {\"module\": ";
         AppendJsonName(text, NameOf(m));
         text += ", \"offset\": " + std::to_string(m.offset) + ", \"symbol\": ";
-        AppendJsonName(text, t.symbol);
+        AppendJsonName(text, gathered->definers.Name(t.symbol));
         text += ", \"needed_by\": ";
         AppendJsonModule(text, t.neededBy);
         if (request.libraries.size() > 1) {
@@ -187,8 +195,9 @@ void WriteJson(const BatchRequest& request, const PullResult& result) {
 int GatherDefinitions(ModuleWalker& walker) {
     while (const WalkedModule* module = walker.Next()) {
         const auto number = static_cast<ModuleNumber>(gathered->modules.size());
-        gathered->modules.push_back({gathered->library, module->offset, module->size,
-                                     static_cast<uint32_t>(gathered->moduleNames.size())});
+        gathered->modules.push_back({module->offset, static_cast<uint32_t>(module->size),
+                                     static_cast<uint32_t>(gathered->moduleNames.size()),
+                                     gathered->library});
         gathered->moduleNames += static_cast<char>(module->name.size());
         gathered->moduleNames += module->name;
         bool added = false;

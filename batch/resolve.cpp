@@ -1,5 +1,6 @@
-// The resolution breadth first: a queue of names, each entered once in a
-// name table with the module that first needed it.
+// The resolution breadth first: a queue of names, each entered once with
+// the module that first needed it; a defined name marked in the source, a
+// name no module defines kept apart.
 #include "batch/resolve.h"
 
 #include "batch/nametable.h"
@@ -7,17 +8,32 @@
 namespace {
 // A name no library can hold: longer than a name field.
 constexpr std::size_t kNameMax = 255;
+
+// A name waiting: a DefinedName, or with kUndefined a place in the table of
+// the names no module defines.
+struct Waiting {
+    uint32_t name;
+    ModuleNumber neededBy;
+};
+constexpr uint32_t kUndefined = 0x80000000u;
 }  // namespace
 
 PullResult Pull(const std::vector<std::string>& names, PullSource& source) {
     PullResult result;
-    NameTable queued;        // every name handled or waiting, with its first needer
-    NameTable takenDefines;  // every name a taken module defines
-    std::vector<uint32_t> queue;
+    NameTable undefined;  // the names no module defines, once each
+    std::vector<Waiting> queue;
     auto enqueue = [&](std::string_view name, ModuleNumber neededBy) {
+        DefinedName d = 0;
+        if (source.Defined(name, d)) {
+            const uint8_t marks = source.Marks(d);
+            if ((marks & kPullQueued) != 0) return;
+            source.SetMarks(d, marks | kPullQueued);
+            queue.push_back({d, neededBy});
+            return;
+        }
         bool added = false;
-        const uint32_t index = queued.Insert(name, neededBy, added);
-        if (added) queue.push_back(index);
+        const NameTable::Place place = undefined.Insert(name, neededBy, added);
+        if (added) queue.push_back({place | kUndefined, neededBy});
     };
     for (const std::string& name : names) {
         if (name.size() > kNameMax)  // a name no module can define
@@ -27,25 +43,26 @@ PullResult Pull(const std::vector<std::string>& names, PullSource& source) {
     }
     std::vector<std::string_view> defined, externals;
     for (std::size_t next = 0; next < queue.size(); ++next) {
-        const uint32_t index = queue[next];
-        const std::string_view name = queued.Name(index);
-        const ModuleNumber neededBy = queued.Value(index);
-        if (takenDefines.Find(name) != NameTable::kAbsent) continue;
-        ModuleNumber module = 0;
-        if (!source.FirstDefinition(name, module)) {
-            result.unresolved.push_back({std::string(name), neededBy});
+        const Waiting w = queue[next];
+        if ((w.name & kUndefined) != 0) {
+            result.unresolved.push_back(
+                {std::string(undefined.Name(w.name & ~kUndefined)), w.neededBy});
             continue;
         }
-        result.taken.push_back({module, std::string(name), neededBy});
+        if ((source.Marks(w.name) & kPullTakenDefines) != 0) continue;
+        const ModuleNumber module = source.FirstDefinition(w.name);
+        result.taken.push_back({module, w.name, w.neededBy});
+        // The first definition is the module's own even when its records do
+        // not repeat it as read again.
+        source.SetMarks(w.name, source.Marks(w.name) | kPullTakenDefines);
         if (!source.Names(module, defined, externals)) {
             result.read = false;
             return result;
         }
-        bool added = false;
-        for (const std::string_view d : defined) takenDefines.Insert(d, module, added);
-        // The first definition is the module's own even when its records do
-        // not repeat it as read again.
-        takenDefines.Insert(name, module, added);
+        for (const std::string_view name : defined) {
+            DefinedName d = 0;
+            if (source.Defined(name, d)) source.SetMarks(d, source.Marks(d) | kPullTakenDefines);
+        }
         for (const std::string_view e : externals) enqueue(e, module);
     }
     return result;

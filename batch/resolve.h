@@ -15,12 +15,25 @@
 using ModuleNumber = uint32_t;
 inline constexpr ModuleNumber kCommandLine = UINT32_MAX;  // "needed by" for a name given
 
-// The libraries as the resolution sees them.
+// A name some module of the libraries defines, as the source numbers it.
+using DefinedName = uint32_t;
+// The marks the resolution keeps on a defined name.
+inline constexpr uint8_t kPullQueued = 0x01;        // handled or waiting to be
+inline constexpr uint8_t kPullTakenDefines = 0x02;  // a taken module defines it
+
+// The libraries as the resolution sees them. The source holds every defined
+// name once with its marks, so that the resolution itself keeps little more
+// than its queue.
 class PullSource {
 public:
     virtual ~PullSource() = default;
-    // The first module that defines `name`; false when none does.
-    virtual bool FirstDefinition(std::string_view name, ModuleNumber& module) = 0;
+    // A defined name's number; false when no module defines `name`.
+    virtual bool Defined(std::string_view name, DefinedName& defined) = 0;
+    // The first module that defines it.
+    virtual ModuleNumber FirstDefinition(DefinedName defined) = 0;
+    virtual std::string_view NameOf(DefinedName defined) = 0;
+    virtual uint8_t Marks(DefinedName defined) = 0;
+    virtual void SetMarks(DefinedName defined, uint8_t marks) = 0;
     // A module's defined names and its external names in record order, good
     // until the next call. False when the module cannot be read again.
     virtual bool Names(ModuleNumber module, std::vector<std::string_view>& defined,
@@ -29,7 +42,7 @@ public:
 
 struct PullTaken {
     ModuleNumber module;
-    std::string symbol;     // the name that took it
+    DefinedName symbol;     // the name that took it (PullSource::NameOf)
     ModuleNumber neededBy;  // the module whose external named it, or kCommandLine
 };
 struct PullUnresolved {

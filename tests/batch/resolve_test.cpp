@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -22,12 +23,19 @@ class FakeLibraries final : public PullSource {
 public:
     explicit FakeLibraries(std::vector<FakeModule> modules) : modules_(std::move(modules)) {}
 
-    bool FirstDefinition(std::string_view name, ModuleNumber& module) override {
+    // Each defined name numbered by its first definition's place.
+    bool Defined(std::string_view name, DefinedName& defined) override {
         for (ModuleNumber m = 0; m < modules_.size(); ++m)
-            for (const std::string& d : modules_[m].defined)
-                if (d == name) return module = m, true;
+            for (std::size_t i = 0; i < modules_[m].defined.size(); ++i)
+                if (modules_[m].defined[i] == name) return defined = m * 100 + i, true;
         return false;
     }
+    ModuleNumber FirstDefinition(DefinedName defined) override { return defined / 100; }
+    std::string_view NameOf(DefinedName defined) override {
+        return modules_[defined / 100].defined[defined % 100];
+    }
+    uint8_t Marks(DefinedName defined) override { return marks_[defined]; }
+    void SetMarks(DefinedName defined, uint8_t marks) override { marks_[defined] = marks; }
     bool Names(ModuleNumber module, std::vector<std::string_view>& defined,
                std::vector<std::string_view>& externals) override {
         ++reads;
@@ -41,13 +49,15 @@ public:
 
 private:
     std::vector<FakeModule> modules_;
+    std::map<DefinedName, uint8_t> marks_;
 };
 
 // The result as the form's lines: module, symbol, needed by; "-" for none.
-std::vector<std::string> Lines(const PullResult& r, const FakeLibraries& libs) {
+std::vector<std::string> Lines(const PullResult& r, FakeLibraries& libs) {
     std::vector<std::string> lines;
     for (const PullTaken& t : r.taken)
-        lines.push_back(libs.Named(t.module) + " " + t.symbol + " " + libs.Named(t.neededBy));
+        lines.push_back(libs.Named(t.module) + " " + std::string(libs.NameOf(t.symbol)) + " " +
+                        libs.Named(t.neededBy));
     for (const PullUnresolved& u : r.unresolved)
         lines.push_back("- " + u.symbol + " " + libs.Named(u.neededBy));
     return lines;
