@@ -11,6 +11,7 @@
 #include "batch/output.h"
 #include "batch/walk.h"
 #include "pc/infile.h"
+#include "scan/filepos.h"
 #include "scan/omf_records.h"
 
 namespace {
@@ -36,7 +37,7 @@ public:
     }
     void ReadInto(std::string& bytes, uint64_t at, uint64_t count) {
         bytes.resize(static_cast<std::size_t>(count));
-        const bool placed = std::fseek(file_, static_cast<long>(at), SEEK_SET) == 0;
+        const bool placed = SeekTo(file_, at);
         bytes.resize(placed ? std::fread(bytes.data(), 1, bytes.size(), file_) : 0);
     }
 

@@ -92,9 +92,11 @@ bool Dictionary::Find(std::string_view name, DictionaryEntry& found) const {
             const std::size_t at = std::size_t{b[bucket]} * 2;
             if (at == 0) {
                 if (b[kDictionaryFreeSpace] != kDictionaryBlockFull) return false;
-            } else if (at < kDictionaryBlockSize && b[at] == name.size() &&
-                       Entry(block, bucket, found) && Same(found.name, name)) {
-                return true;
+            } else if (at + 1 + name.size() <= kDictionaryBlockSize && b[at] == name.size() &&
+                       Same(
+                           std::string_view(reinterpret_cast<const char*>(b) + at + 1, name.size()),
+                           name)) {
+                if (Entry(block, bucket, found)) return true;
             }
             bucket = (bucket + h.bucketStep) % kDictionaryBuckets;
         }

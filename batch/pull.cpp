@@ -16,6 +16,7 @@
 #include "batch/walk.h"
 #include "pc/conout.h"
 #include "pc/infile.h"
+#include "scan/filepos.h"
 #include "scan/library.h"
 
 namespace {
@@ -75,7 +76,7 @@ public:
         FILE*& file = files_[m.library];
         if (file == nullptr) file = OpenForReading(request_.libraries[m.library]);
         bytes_.resize(static_cast<std::size_t>(m.size));
-        if (file == nullptr || std::fseek(file, static_cast<long>(m.offset), SEEK_SET) != 0 ||
+        if (file == nullptr || !SeekTo(file, m.offset) ||
             std::fread(bytes_.data(), 1, bytes_.size(), file) != bytes_.size())
             return false;
         // The module's bytes walked as an object file of one module; the
