@@ -4,7 +4,10 @@
 // without external names, with heap failures and Ignore/Exit answers taken from the input), the
 // line list is built and rebuilt under the viewer's fold keys, every line is formatted in every
 // display mode and matched against a search text, and the report is written to a scratch directory
-// and read back.
+// and read back. Then the batch forms run on the same file (--list, --list --externs, --find,
+// --json, --extract of the first modules by offset into a file and to standard output, through the
+// export's checked walk), and the module walk itself is checked: each module lies inside the file,
+// after the one before, and an extract holds exactly its bytes.
 //
 // Input layout (see fuzz/make_seeds.cpp, which writes seeds in this form):
 //   byte 0      option bits: 1 E, 2 D, 4 showDetail, 8 showClass;
@@ -15,6 +18,7 @@
 //   byte        the search text's length L (mod 21), then L bytes
 //   the rest    the library
 // A fatal path ends with ProgramEnded, which ends the run cleanly.
+#include <fcntl.h>
 #include <sanitizer/allocator_interface.h>
 #include <unistd.h>
 
@@ -27,6 +31,8 @@
 
 #include "app/reset.h"
 #include "app/startup.h"
+#include "batch/batch.h"
+#include "batch/walk.h"
 #include "lines/linelist.h"
 #include "lines/linetext.h"
 #include "pc/scripted.h"
@@ -153,6 +159,74 @@ void Operate(uint8_t op) {
     }
 }
 
+// The module walk over the bytes in memory: the modules in order, each
+// inside the file and named within its THEADR; the offsets of the first few.
+std::vector<uint64_t> WalkModules(const uint8_t* lib, size_t size) {
+    SpanSource source(lib, size);
+    ModuleWalker walker(source, size);
+    std::vector<uint64_t> offsets;
+    uint64_t end = 0;
+    while (const WalkedModule* m = walker.Next()) {
+        if (m->offset < end || m->size == 0 || m->offset + m->size > size)
+            Fail("a walked module outside the file or before the one before it");
+        if (lib[m->offset] != 0x80) Fail("a walked module that does not begin with its THEADR");
+        end = m->offset + m->size;
+        if (offsets.size() < 3) offsets.push_back(m->offset);
+    }
+    if (walker.End().offset > size) Fail("the walk stopped past the file's end");
+    return offsets;
+}
+
+// The batch forms on the library file, their output to the silenced
+// standard output; an extract by offset into a scratch file holds exactly
+// the module's bytes.
+void RunBatchForms(const uint8_t* lib, size_t size) {
+    const std::vector<uint64_t> offsets = WalkModules(lib, size);
+    // The forms' messages (a damaged library's above all) go nowhere.
+    std::fflush(stderr);
+    const int savedStderr = dup(2);
+    const int devNull = open("/dev/null", O_WRONLY);
+    if (savedStderr < 0 || devNull < 0 || dup2(devNull, 2) < 0)
+        Fail("cannot silence standard error");
+    close(devNull);
+    const std::string extractPath = scratchDir + "/module";
+    std::vector<std::string> names;
+    for (const uint64_t offset : offsets) names.push_back("@" + std::to_string(offset));
+    const auto run = [&](BatchForm form, const char* name, bool externs, const char* output) {
+        BatchRequest request;
+        request.form = form;
+        request.name = name;
+        request.externs = externs;
+        request.output = output;
+        request.force = true;
+        request.library = libPath;
+        return RunBatch(request);
+    };
+    run(BatchForm::List, nullptr, false, nullptr);
+    run(BatchForm::List, nullptr, true, nullptr);
+    run(BatchForm::Find, "_?", false, nullptr);
+    run(BatchForm::Json, nullptr, false, nullptr);
+    for (const std::string& name : names) {
+        run(BatchForm::Extract, name.c_str(), false, "-");
+        std::remove(extractPath.c_str());
+        if (run(BatchForm::Extract, name.c_str(), false, extractPath.c_str()) == kBatchFailed)
+            continue;
+        // Written: the module's bytes from its offset on, the file's own.
+        FILE* in = std::fopen(extractPath.c_str(), "rb");
+        if (in == nullptr) continue;
+        const uint64_t offset = std::stoull(name.substr(1));
+        std::vector<uint8_t> got(size + 1);
+        const size_t count = std::fread(got.data(), 1, got.size(), in);
+        std::fclose(in);
+        if (offset + count > size || std::memcmp(got.data(), lib + offset, count) != 0)
+            Fail("an extract that is not the module's bytes");
+    }
+    std::remove(extractPath.c_str());
+    std::fflush(stderr);
+    dup2(savedStderr, 2);
+    close(savedStderr);
+}
+
 void Run(const uint8_t* data, size_t size) {
     Reader head{data, size};
     const uint8_t options = head.Next();
@@ -243,6 +317,8 @@ void Run(const uint8_t* data, size_t size) {
     stdin = savedStdin;
     std::fclose(answers);
     ResetProgramState();  // closes libFile
+    libPath = libraryPath.c_str();
+    RunBatchForms(lib, libSize);
     for (void* block : heapBlocks) std::free(block);
     heapBlocks.clear();
     std::remove(reportPath.c_str());

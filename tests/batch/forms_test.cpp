@@ -385,13 +385,23 @@ std::u32string Utf32(const std::string& utf8) {
 TEST(BatchJson, EveryByteOfANameAndAPathWithBackslashAndQuoteReadBackByAParser) {
     // Every byte but 0 in a module name and in a public name; the decoding
     // the document must give: a control byte as itself, the rest as CP866.
+    // Each byte also in a short name of its own (12 bytes, which are
+    // written eight at a time), as external names.
     std::string all;
     std::u32string decoded;
+    std::vector<std::string> shortNames;
+    std::vector<std::u32string> shortDecoded;
     for (int b = 1; b <= 0xFF; ++b) {
+        const char32_t meant =
+            b < 0x20 || b == 0x7F ? static_cast<char32_t>(b) : kCp866ToUnicode[b];
         all += static_cast<char>(b);
-        decoded += b < 0x20 || b == 0x7F ? static_cast<char32_t>(b) : kCp866ToUnicode[b];
+        decoded += meant;
+        shortNames.push_back("_abcd" + std::string(1, static_cast<char>(b)) + "efghij");
+        shortDecoded.push_back(U"_abcd" + std::u32string(1, meant) + U"efghij");
     }
-    const omf::Library lib = omf::BuildLibrary({{all, {all}, {all}}});
+    std::vector<std::string> externals = {all};
+    externals.insert(externals.end(), shortNames.begin(), shortNames.end());
+    const omf::Library lib = omf::BuildLibrary({{all, {all}, externals}});
 #ifdef _WIN32
     const std::string folder = TempDir("batch-json-bytes") + "\\back\\slash";  // no '"' on Windows
 #else
@@ -406,6 +416,16 @@ TEST(BatchJson, EveryByteOfANameAndAPathWithBackslashAndQuoteReadBackByAParser) 
     EXPECT_EQ(JsonValue(r.out, "{\"name\": "), decoded);                // the module
     EXPECT_EQ(JsonValue(r.out, "\"publics\": [{\"name\": "), decoded);  // its public name
     EXPECT_EQ(JsonValue(r.out, "\"externals\": ["), decoded);           // its external name
+    const std::string externalsKey = "\"externals\": [";
+    std::size_t at = r.out.find(externalsKey) + externalsKey.size();
+    std::u32string value;
+    ASSERT_TRUE(ReadJsonString(r.out, at, value));
+    for (const std::u32string& want : shortDecoded) {
+        ASSERT_EQ(r.out.substr(at, 2), ", ");
+        at += 2;
+        ASSERT_TRUE(ReadJsonString(r.out, at, value));
+        EXPECT_EQ(value, want);
+    }
 }
 
 TEST(BatchForms, ANameHoldingANulByteIsWholeInEveryForm) {
@@ -466,6 +486,41 @@ TEST_F(BatchExtract, AnExistingFileOnlyWithForce) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(ReadFileBytes(target), Extent(0));
     EXPECT_EQ(FilesIn(out), std::vector<std::string>{"x.obj"});  // no new file left beside it
+}
+
+TEST_F(BatchExtract, AnyModuleByItsOffsetToAFileOrStandardOutput) {
+    // The second twin, which no name reaches, in decimal and in hexadecimal.
+    const std::string second = std::to_string(lib.offsets[2]);
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%X", static_cast<unsigned>(lib.offsets[2]));
+    BatchRun r = RunForm({"--extract", "@" + second, "--output", out + "/s.obj", path});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(ReadFileBytes(out + "/s.obj"), Extent(2));
+    r = RunForm({"--extract", std::string("@") + hex, "--output", "-", path});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, Extent(2));
+    r = RunForm({"--extract", "TWIN", "--output", "-", path});
+    EXPECT_EQ(r.out, Extent(1));
+    struct Case {
+        std::string wanted;
+        int exitCode;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {"@" + std::to_string(lib.offsets[2] + 1), 1,
+         "quorel: no module at offset " + std::to_string(lib.offsets[2] + 1) + " in " + path +
+             "\n"},
+        {"@12x", 2, "quorel: not an offset (decimal, or hexadecimal after 0x): @12x\n"},
+        {"@-16", 2, "quorel: not an offset (decimal, or hexadecimal after 0x): @-16\n"},
+        {"@", 2, "quorel: not an offset (decimal, or hexadecimal after 0x): @\n"},
+    };
+    for (const Case& c : cases) {
+        r = RunForm({"--extract", c.wanted, "--output", "-", path});
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.wanted;
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out, "") << c.wanted;
+    }
 }
 
 TEST_F(BatchExtract, NeverTheLibraryNorAModuleNotInIt) {
