@@ -72,11 +72,12 @@ bool Dictionary::Entry(uint32_t block, unsigned bucket, DictionaryEntry& entry) 
     return true;
 }
 
+// Compared from the last character back: the names of one family (_fn001,
+// _fn002) differ at their ends, and the search meets many of them.
 bool Dictionary::Same(std::string_view a, std::string_view b) const {
     if (a.size() != b.size()) return false;
-    if (caseSensitive_) return a == b;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (Folded(a[i]) != Folded(b[i])) return false;
+    for (std::size_t i = a.size(); i-- > 0;)
+        if (a[i] != b[i] && (caseSensitive_ || Folded(a[i]) != Folded(b[i]))) return false;
     return true;
 }
 
