@@ -214,6 +214,13 @@ protected:
 
 TEST_F(BatchCheck, ASoundLibraryHasNoFinding) {
     EXPECT_EQ(Lines(lib.bytes), std::vector<std::string>{});
+    // Borland's extended dictionary after the dictionary is the library's too.
+    const std::string extended =
+        omf::RawRecord(omf::kExtendedDictionary, 4, std::string("\x01\x00\x00\x00", 4));
+    EXPECT_EQ(Lines(lib.bytes + extended), std::vector<std::string>{});
+    EXPECT_EQ(Lines(lib.bytes + extended + "xy"),
+              std::vector<std::string>{std::to_string(lib.bytes.size() + extended.size()) +
+                                       ": 2 bytes after the dictionary"});
 }
 
 TEST_F(BatchCheck, EachFaultItsLine) {
