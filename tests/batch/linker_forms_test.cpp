@@ -32,10 +32,11 @@ std::string At(const omf::Library& lib, std::size_t m) {
 TEST(BatchUses, EachModuleWhoseExternalsHoldTheName) {
     const omf::Library lib = omf::BuildLibrary(kRuntime);
     const std::string path = WriteLibrary(lib.bytes);
-    // A plain object file whose external comes through CEXTDEF and LNAMES.
+    // A plain object file whose external comes through CEXTDEF and LNAMES,
+    // and again through EXTDEF: one line.
     const std::string obj =
         WriteLibrary(omf::Theadr("COMDATS") + omf::Lnames({"", "?inline@@"}) + omf::Cextdef({2}) +
-                         omf::Extdef({"_plain"}) + omf::Modend(),
+                         omf::Extdef({"_plain", "?inline@@"}) + omf::Modend(),
                      "COMDATS.OBJ");
     struct Case {
         std::string name, library;
