@@ -59,6 +59,19 @@ std::vector<std::string> Libraries() {
     libs.push_back(omf::Theadr("A") + omf::Theadr("B") + omf::Modend() + omf::Modend32());
     libs.push_back(omf::Theadr("A") +
                    omf::RawRecord(omf::kPubdef32, 8, std::string("\x00\x01\x01N\x00\x00", 6)));
+    // Every kind of definition the batch forms read, and both kinds of
+    // external name, as an object file and inside a library.
+    const std::string kinds =
+        omf::Theadr("KINDS") + omf::Lnames({"", "_TEXT", "?c@@"}) + omf::Pubdef({{"_p"}}) +
+        omf::Comdef({{"_near", 4}, {"_far", 3, true, 70000}}) + omf::Alias({{"_a", "_b"}}) +
+        omf::Comdat(3, "\xC3") + omf::Comdat(3, "\xC3", 0, 0x00, true) +
+        omf::ImportByName("_Beep@8", "KERNEL32.dll", "Beep") +
+        omf::ImportByOrdinal("_Ord", "WSOCK32.dll", 23) + omf::Extdef({"_e"}) + omf::Cextdef({3}) +
+        omf::Modend();
+    libs.push_back(kinds);
+    std::string inLibrary = omf::LibHeader(16, 0, 1) + kinds;
+    omf::PadTo(inLibrary, 16);
+    libs.push_back(inLibrary + omf::LibEnd(static_cast<uint32_t>(inLibrary.size())));
     // Not OMF at all: refused before the scan.
     libs.push_back("This is a text file and no library.\n");
     return libs;

@@ -29,7 +29,8 @@ TEST(RecordView, EachCutOfARecordSaysWhatIsThere) {
         {9, omf::RecordFault::BodyCut, 4},   {10, omf::RecordFault::None, 4},
     };
     for (const Case& c : cases) {
-        const omf::RecordView r = View(bytes.substr(0, c.size), 2);
+        const std::string cut = bytes.substr(0, c.size);
+        const omf::RecordView r = View(cut, 2);
         EXPECT_EQ(r.fault, c.fault) << c.size;
         EXPECT_EQ(r.bodySize, c.bodySize) << c.size;
         if (c.fault == omf::RecordFault::HeaderCut) continue;
@@ -41,11 +42,13 @@ TEST(RecordView, EachCutOfARecordSaysWhatIsThere) {
     }
     // An offset past the span, and a record whose length is 0 (no checksum).
     EXPECT_EQ(View(bytes, 11).fault, omf::RecordFault::HeaderCut);
-    const omf::RecordView empty = View(std::string("\x88\x00\x00", 3));
+    const std::string emptyRecord("\x88\x00\x00", 3);
+    const omf::RecordView empty = View(emptyRecord);
     EXPECT_EQ(empty.fault, omf::RecordFault::None);
     EXPECT_EQ(empty.bodySize, 0u);
     // The largest length, in a span of 3 bytes.
-    const omf::RecordView huge = View(std::string("\xA0\xFF\xFF", 3));
+    const std::string hugeHeader("\xA0\xFF\xFF", 3);
+    const omf::RecordView huge = View(hugeHeader);
     EXPECT_EQ(huge.fault, omf::RecordFault::BodyCut);
     EXPECT_EQ(huge.End(), 3u + 0xFFFF);
 }
