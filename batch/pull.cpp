@@ -228,14 +228,12 @@ int PullNames(const BatchRequest& request) {
         WriteJson(request, result);
     else
         WriteText(request, result);
+    // Each library's run has put the messages back on standard output.
+    ConsoleToStream(stderr, kBatchMessagePrefix);
     const int written = FinishOutput();
+    if (!result.read) ConText("a module taken could not be read again from its library\n");
+    ConsoleToStream(stdout, "");
     gathered.reset();
-    if (!result.read) {
-        ConsoleToStream(stderr, kBatchMessagePrefix);
-        ConText("a module taken could not be read again\n");
-        ConsoleToStream(stdout, "");
-        return kBatchFailed;
-    }
-    if (written != kBatchDone || failed) return kBatchFailed;
+    if (!result.read || written != kBatchDone || failed) return kBatchFailed;
     return result.unresolved.empty() ? kBatchDone : kBatchNotFound;
 }
