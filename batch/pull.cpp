@@ -18,6 +18,8 @@
 #include "pc/infile.h"
 #include "scan/filepos.h"
 #include "scan/library.h"
+#include "scan/omf_records.h"
+#include "scan/omfrecord.h"
 
 namespace {
 struct PulledModule {
@@ -79,17 +81,24 @@ public:
         if (file == nullptr || !SeekTo(file, m.offset) ||
             std::fread(bytes_.data(), 1, bytes_.size(), file) != bytes_.size())
             return false;
-        // The module's bytes walked as an object file of one module; the
-        // names stay good while this walk stands.
-        walker_.reset();
-        span_ = std::make_unique<SpanSource>(bytes_.data(), bytes_.size());
-        walker_ = std::make_unique<ModuleWalker>(*span_, bytes_.size());
-        const WalkedModule* read = walker_->Next();
-        if (read == nullptr) return false;
+        // The module's records read as the walk reads them, up to its
+        // MODEND; the names point into bytes_.
+        names_.Clear();
+        for (std::size_t pos = 0;;) {
+            const omf::RecordView record = omf::RecordAt(
+                reinterpret_cast<const unsigned char*>(bytes_.data()), bytes_.size(), pos);
+            if (record.fault == omf::RecordFault::HeaderCut) break;
+            ReadRecordNames(record, names_, NameChoice{true, true});
+            const uint8_t type = record.header.type;
+            if (type == omf::kModend || type == omf::kModend32 ||
+                record.fault != omf::RecordFault::None)
+                break;
+            pos = static_cast<std::size_t>(record.End());
+        }
         defined.clear();
-        for (const Definition& d : read->names.definitions) defined.push_back(d.name);
+        for (const Definition& d : names_.definitions) defined.push_back(d.name);
         externals.clear();
-        for (const External& e : read->names.externals) externals.push_back(e.name);
+        for (const External& e : names_.externals) externals.push_back(e.name);
         return true;
     }
 
@@ -97,8 +106,7 @@ private:
     const BatchRequest& request_;
     std::vector<FILE*> files_;
     std::string bytes_;
-    std::unique_ptr<SpanSource> span_;
-    std::unique_ptr<ModuleWalker> walker_;
+    ModuleNames names_;
 };
 
 // A module's name, or '-' for the command line.

@@ -84,6 +84,41 @@ TEST(BatchPull, TheModulesALinkerTakesBreadthFirst) {
     EXPECT_EQ(r.out, "streams.c\t__streams\t-\n");
 }
 
+// A library of the given modules' bytes as a librarian lays it out, its
+// dictionary naming `entries` (a name and its module's index).
+std::string LaidOut(const std::vector<std::string>& modules,
+                    const std::vector<std::pair<std::string, std::size_t>>& entries) {
+    constexpr uint16_t kPage = 16;
+    std::string body;
+    std::vector<uint16_t> pages;
+    for (const std::string& m : modules) {
+        pages.push_back(static_cast<uint16_t>((kPage + body.size()) / kPage));
+        body += m;
+        omf::PadTo(body, kPage);
+    }
+    body += omf::LibEnd(static_cast<uint32_t>(kPage + body.size()));
+    std::vector<omf::DictEntry> dict;
+    for (const auto& [name, m] : entries) dict.push_back({name, pages[m]});
+    const std::string blocks = omf::Dictionary(dict);
+    return omf::LibHeader(kPage, static_cast<uint32_t>(kPage + body.size()),
+                          static_cast<uint16_t>(blocks.size() / 512)) +
+           body + blocks;
+}
+
+TEST(BatchPull, AModuleWithAHeaderInsideIt) {
+    // Debug information names an include file with a THEADR inside the
+    // module; the externals after it are still the module's.
+    const std::string stub = omf::Theadr("mltmstub.c") + omf::Theadr("multimon.h") +
+                             omf::Extdef({"_helper"}) + omf::Pubdef({{"_stub"}}) + omf::Modend();
+    const std::string helper = omf::ModuleBytes({"helper.c", {"_helper"}, {}});
+    const std::string path =
+        WriteLibrary(LaidOut({stub, helper}, {{"_stub", 0}, {"_helper", 1}}), "STUB.LIB");
+    const BatchRun r = RunForm({"--pull", "_stub", path});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "mltmstub.c\t_stub\t-\nhelper.c\t_helper\tmltmstub.c\n");
+    EXPECT_EQ(RunForm({"--check", path}).out, "");
+}
+
 TEST(BatchPull, AsJson) {
     const omf::Library lib = omf::BuildLibrary(kRuntime);
     const std::string path = WriteLibrary(lib.bytes);
