@@ -37,34 +37,16 @@ constexpr auto kJsonForms = [] {
 
 constexpr char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD
 
-// Eight bytes at a time, for the short names that most are: whether every
-// byte stands for itself (0x20 to 0x7E, neither '"' nor '\\'), told with
-// the bit tricks for a byte below a bound in a word.
-constexpr uint64_t kOnes = 0x0101010101010101;
-constexpr uint64_t kHighBits = 0x8080808080808080;
-constexpr bool AnyBelow(uint64_t v, uint8_t bound) {
-    return ((v - kOnes * bound) & ~v & kHighBits) != 0;
-}
-constexpr bool AnyEqual(uint64_t v, uint8_t byte) {
-    return AnyBelow(v ^ (kOnes * byte), 1);
-}
-constexpr bool AllPlain(uint64_t v) {
-    return (v & kHighBits) == 0 && !AnyBelow(v, 0x20) && !AnyEqual(v, 0x7F) && !AnyEqual(v, '"') &&
-           !AnyEqual(v, '\\');
-}
-uint64_t Load(const unsigned char* p) {
-    uint64_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-// A name of 8 to 16 bytes that all stand for themselves, as two words that
-// may overlap; false, with nothing written, for any other.
+// A name of 8 to 16 bytes that all stand for themselves, the most common,
+// copied as two words that may overlap; false, with nothing written, for
+// any other.
 bool ShortPlain(char*& w, const unsigned char* p, std::size_t size) {
     if (size < 8 || size > 16) return false;
-    const uint64_t head = Load(p);
-    const uint64_t tail = Load(p + size - 8);
-    if (!AllPlain(head) || !AllPlain(tail)) return false;
+    uint64_t head;
+    uint64_t tail;
+    std::memcpy(&head, p, sizeof head);
+    std::memcpy(&tail, p + size - 8, sizeof tail);
+    if ((NotPlainBytes(head, true) | NotPlainBytes(tail, true)) != 0) return false;
     std::memcpy(w, &head, sizeof head);
     std::memcpy(w + size - 8, &tail, sizeof tail);
     w += size;

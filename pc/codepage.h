@@ -2,6 +2,7 @@
 // glyphs for the control bytes 0x00-0x1F and 0x7F.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -92,13 +93,27 @@ inline unsigned CopyBlock(const unsigned char* p, char* out, bool quoteSafe) {
 }
 #endif
 
+// The bytes of an 8-byte word (in memory order, little-endian) that do not
+// stand for themselves, each as its high bit, with the bit tricks for a byte
+// below a bound in a word: the lowest bit set is exact (a borrow may set
+// some above it), which is all a run's end needs.
+inline uint64_t NotPlainBytes(uint64_t v, bool quoteSafe) {
+    constexpr uint64_t kOnes = 0x0101010101010101;
+    constexpr uint64_t kHigh = 0x8080808080808080;
+    const auto below = [](uint64_t x, uint8_t bound) { return (x - kOnes * bound) & ~x & kHigh; };
+    uint64_t bad = (v & kHigh) | below(v, 0x20) | below(v ^ (kOnes * 0x7F), 1);
+    if (quoteSafe) bad |= below(v ^ (kOnes * '"'), 1) | below(v ^ (kOnes * '\\'), 1);
+    return bad;
+}
+
 // Copies to `out` the run of bytes at p that stand for themselves in every
 // output form: printable ASCII (0x20 to 0x7E), and with `quoteSafe` neither
 // '"' nor '\\' (for JSON); returns its length, at most `length`. With SSE2
 // (which every x86-64 has) the bytes are looked at and stored sixteen at a
 // time, the last ones in the sixteen that end with them, so `out` needs room
 // for `length` bytes and those past the run may be overwritten; fewer than
-// sixteen in all are looked at one at a time.
+// sixteen in all are looked at eight at a time (the last eight overlapping
+// the ones before), fewer than eight one at a time.
 inline std::size_t CopyPlainRun(const unsigned char* p, std::size_t length, bool quoteSafe,
                                 char* out) {
     std::size_t i = 0;
@@ -128,6 +143,25 @@ inline std::size_t CopyPlainRun(const unsigned char* p, std::size_t length, bool
         return plain == kAllPlain ? length : last + static_cast<std::size_t>(__builtin_ctz(~plain));
     }
 #endif
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; i + 8 <= length; i += 8) {
+            uint64_t v;
+            std::memcpy(&v, p + i, sizeof v);
+            std::memcpy(out + i, &v, sizeof v);
+            if (const uint64_t bad = NotPlainBytes(v, quoteSafe); bad != 0)
+                return i + static_cast<std::size_t>(std::countr_zero(bad)) / 8;
+        }
+        if (i != length && length >= 8) {
+            // The bytes before i are known to pass.
+            const std::size_t last = length - 8;
+            uint64_t v;
+            std::memcpy(&v, p + last, sizeof v);
+            std::memcpy(out + last, &v, sizeof v);
+            const uint64_t bad =
+                NotPlainBytes(v, quoteSafe) & ~((uint64_t{1} << (8 * (i - last))) - 1);
+            return bad == 0 ? length : last + static_cast<std::size_t>(std::countr_zero(bad)) / 8;
+        }
+    }
     for (; i < length; ++i) {
         const unsigned char b = p[i];
         if (b < 0x20 || b >= 0x7F || (quoteSafe && (b == '"' || b == '\\'))) break;

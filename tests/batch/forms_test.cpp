@@ -523,6 +523,22 @@ TEST_F(BatchExtract, AnyModuleByItsOffsetToAFileOrStandardOutput) {
     }
 }
 
+TEST(BatchExtractByName, TwoNamesThatShareTheirFirst64CharactersAreTwoModules) {
+    // Open Watcom's graph libraries have module names of 76 characters.
+    const std::string shared(64, 'g');
+    const omf::Library lib = omf::BuildLibrary(
+        {{shared + "_first_part", {"_one"}, {}}, {shared + "_second_part", {"_two"}, {}}});
+    const std::string path = WriteLibrary(lib.bytes);
+    const BatchRun found = RunForm({"--find", "_two", path});
+    EXPECT_EQ(found.out,
+              shared + "_second_part\t_two\tpublic\t" + std::to_string(lib.offsets[1]) + "\n");
+    const std::string module = found.out.substr(0, found.out.find('\t'));
+    const BatchRun r = RunForm({"--extract", module, "--output", "-", path});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, lib.bytes.substr(lib.offsets[1], lib.ends[1] - lib.offsets[1]));
+}
+
 TEST_F(BatchExtract, NeverTheLibraryNorAModuleNotInIt) {
     BatchRun r = RunForm({"--extract", "C:\\SRC\\PRINTF.C", "--output", path, "--force", path});
     EXPECT_EQ(r.exitCode, 2);

@@ -1,7 +1,8 @@
 // The run of bytes that stand for themselves, ended by each kind of byte that
 // does not, wherever it stands: in a stretch of sixty-four, in a block of
-// sixteen, in the last sixteen (which overlap the block before), or in a
-// text too short for a block, looked at byte by byte; the run copied whole.
+// sixteen, in the last sixteen (which overlap the block before), in a text
+// too short for a block, looked at eight bytes at a time, or shorter still,
+// byte by byte; the run copied whole.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -27,7 +28,8 @@ TEST(PlainRun, EndsAtTheFirstByteThatIsNotPlain) {
     };
     const Stop stops[] = {{'\x00', false}, {'\x1F', false}, {'\x7F', false}, {'\x80', false},
                           {'\xFF', false}, {'"', true},     {'\\', true}};
-    for (const std::size_t length : {1u, 15u, 16u, 17u, 40u, 64u, 65u, 100u, 130u}) {
+    for (const std::size_t length :
+         {1u, 7u, 8u, 9u, 12u, 15u, 16u, 17u, 40u, 64u, 65u, 100u, 130u}) {
         for (std::size_t at = 0; at < length; ++at) {
             for (const Stop& stop : stops) {
                 std::string s(length, 'a');
@@ -43,7 +45,8 @@ TEST(PlainRun, EndsAtTheFirstByteThatIsNotPlain) {
 TEST(PlainRun, TheRunIsCopiedWhole) {
     std::string s;
     for (int i = 0; i < 150; ++i) s += static_cast<char>('A' + i % 26);
-    for (const std::size_t stop : {0u, 5u, 15u, 16u, 31u, 33u, 63u, 64u, 70u, 128u, 140u, 149u}) {
+    for (const std::size_t stop :
+         {0u, 5u, 8u, 11u, 15u, 16u, 31u, 33u, 63u, 64u, 70u, 128u, 140u, 149u}) {
         std::string t = s;
         t[stop] = '\x01';
         std::string copied;
