@@ -51,13 +51,11 @@ uint16_t Word(std::string_view bytes, std::size_t at) {
 
 LibraryCheck::LibraryCheck(const Header& header, std::string_view dictionary)
     : header_(header),
-      pageSize_(header.pageSize),
       dictionary_(dictionary, header.caseSensitive),
-      dictionaryOffset_(header.dictionaryOffset),
       entryDefiner_(dictionary_.EntryCount(), 0),
       entryConfirmed_(entryDefiner_.size(), false) {}
 
-void LibraryCheck::Find(uint64_t offset, std::string what) {
+void LibraryCheck::Note(uint64_t offset, std::string what) {
     findings_.push_back({offset, std::move(what)});
 }
 
@@ -74,9 +72,9 @@ void LibraryCheck::Module(uint64_t offset, std::string_view name,
     const std::string_view kept = name.substr(0, 255);
     names_ += static_cast<char>(kept.size());
     names_ += kept;
-    if (pageSize_ != 0 && offset % pageSize_ != 0)
-        Find(offset, "module " + Shown(name) + " does not begin on a page (page size " +
-                         std::to_string(pageSize_) + ")");
+    if (header_.pageSize != 0 && offset % header_.pageSize != 0)
+        Note(offset, "module " + Shown(name) + " does not begin on a page (page size " +
+                         std::to_string(header_.pageSize) + ")");
     Records(offset, name, bytes);
     Definitions(module, offset, name, definitions);
 }
@@ -101,7 +99,7 @@ void LibraryCheck::Records(uint64_t offset, std::string_view name, std::string_v
         if (type == omf::kModend || type == omf::kModend32) break;
     }
     if (wrong.size() > kChecksumLinesMax)
-        Find(wrong[0].offset, std::to_string(wrong.size()) + " records of module " + Shown(name) +
+        Note(wrong[0].offset, std::to_string(wrong.size()) + " records of module " + Shown(name) +
                                   " have a wrong checksum, the first here");
     else
         findings_.insert(findings_.end(), wrong.begin(), wrong.end());
@@ -113,7 +111,7 @@ void LibraryCheck::FillFrom(uint64_t offset, std::string_view after, std::string
                             std::size_t from) {
     for (std::size_t at = from; at < bytes.size(); ++at) {
         if (bytes[at] == 0) continue;
-        Find(offset + at, "byte " + Hex(static_cast<uint8_t>(bytes[at])) +
+        Note(offset + at, "byte " + Hex(static_cast<uint8_t>(bytes[at])) +
                               " in the fill after module " + Shown(after) + ", not 0");
         return;
     }
@@ -132,19 +130,19 @@ void LibraryCheck::Definitions(uint32_t module, uint64_t offset, std::string_vie
         DictionaryEntry entry{};
         uint32_t first = 0;  // the first definer + 1
         if (dictionary && dictionary_.Find(d.name, entry)) {
-            if (pageSize_ != 0 && uint64_t{entry.page} * pageSize_ == offset)
+            if (header_.pageSize != 0 && uint64_t{entry.page} * header_.pageSize == offset)
                 entryConfirmed_[entry.number] = true;
             if (entryDefiner_[entry.number] == 0) entryDefiner_[entry.number] = module + 1;
             first = entryDefiner_[entry.number];
         } else {
             if (dictionary)
-                Find(offset, Shown(d.name) + " (" + KindName(d.kind) + ") of module " +
+                Note(offset, Shown(d.name) + " (" + KindName(d.kind) + ") of module " +
                                  Shown(name) + " is not in the dictionary");
             bool added = false;
             first = undictionaried_.Value(undictionaried_.Insert(d.name, module + 1, added));
         }
         if (first != module + 1)
-            Find(offset, Shown(d.name) + " (" + KindName(d.kind) + ") is defined by module " +
+            Note(offset, Shown(d.name) + " (" + KindName(d.kind) + ") is defined by module " +
                              Shown(ModuleName(first - 1)) + " at " +
                              std::to_string(moduleOffsets_[first - 1]) + " and again by " +
                              Shown(name) + ": the linker takes the first");
@@ -159,7 +157,7 @@ void LibraryCheck::DictionaryEntries() {
     for (uint32_t block = 0; block < dictionary_.Blocks(); ++block) {
         dictionary_.BlockEntries(block, entries, faults);
         for (const DictionaryFault& f : faults)
-            Find(dictionaryOffset_ + f.at,
+            Note(header_.dictionaryOffset + f.at,
                  "dictionary bucket " + std::to_string(f.at % kDictionaryBlockSize) + " of block " +
                      std::to_string(block) +
                      (f.kind == DictionaryFault::Kind::IntoHead
@@ -167,19 +165,19 @@ void LibraryCheck::DictionaryEntries() {
                           : " points at an entry that runs past its block"));
         for (const DictionaryEntry& e : entries) {
             if (entryConfirmed_[e.number]) continue;
-            const uint64_t at = uint64_t{e.page} * pageSize_;
+            const uint64_t at = uint64_t{e.page} * header_.pageSize;
             const auto m = std::lower_bound(moduleOffsets_.begin(), moduleOffsets_.end(), at);
             const std::string where = "dictionary entry " + Shown(e.name) + " points at page " +
                                       std::to_string(e.page) + " (offset " + std::to_string(at) +
                                       ")";
             if (m == moduleOffsets_.end() || *m != at) {
-                Find(dictionaryOffset_ + e.at, where + ", where no module begins");
+                Note(header_.dictionaryOffset + e.at, where + ", where no module begins");
                 continue;
             }
             const std::string_view module =
                 ModuleName(static_cast<uint32_t>(m - moduleOffsets_.begin()));
             if (!IsModuleEntry(e.name, module))
-                Find(dictionaryOffset_ + e.at,
+                Note(header_.dictionaryOffset + e.at,
                      where + ", module " + Shown(module) + ", which does not define it");
         }
     }
@@ -187,33 +185,34 @@ void LibraryCheck::DictionaryEntries() {
 
 void LibraryCheck::End(uint64_t libEndOffset, uint64_t libEndSize, uint64_t extendedSize,
                        uint64_t fileLength) {
-    if (pageSize_ == 0) return;  // a plain object file
+    if (header_.pageSize == 0) return;  // a plain object file
     if (libEndSize == 0) {
-        Find(libEndOffset, "no library end record (0xF1)");
+        Note(libEndOffset, "no library end record (0xF1)");
         return;
     }
     const uint64_t libEndEnd = libEndOffset + libEndSize;
     if (header_.dictionaryBlocks == 0) {
-        Find(3, "the library has no dictionary: a linker finds none of its names");
+        Note(3, "the library has no dictionary: a linker finds none of its names");
         if (fileLength > libEndEnd)
-            Find(libEndEnd,
+            Note(libEndEnd,
                  std::to_string(fileLength - libEndEnd) + " bytes after the library end record");
         return;
     }
-    if (dictionaryOffset_ < libEndEnd)
-        Find(dictionaryOffset_,
+    if (header_.dictionaryOffset < libEndEnd)
+        Note(header_.dictionaryOffset,
              "the dictionary begins inside the library end record, which ends at " +
                  std::to_string(libEndEnd));
-    else if (dictionaryOffset_ > libEndEnd)
-        Find(libEndEnd, std::to_string(dictionaryOffset_ - libEndEnd) +
+    else if (header_.dictionaryOffset > libEndEnd)
+        Note(libEndEnd, std::to_string(header_.dictionaryOffset - libEndEnd) +
                             " bytes after the library end record that are not the dictionary");
     const uint64_t dictionaryEnd =
-        dictionaryOffset_ + uint64_t{header_.dictionaryBlocks} * kDictionaryBlockSize;
+        header_.dictionaryOffset + uint64_t{header_.dictionaryBlocks} * kDictionaryBlockSize;
     if (dictionaryEnd > fileLength)
-        Find(dictionaryOffset_, "the dictionary's " + std::to_string(header_.dictionaryBlocks) +
-                                    " blocks run past the end of the file");
+        Note(header_.dictionaryOffset, "the dictionary's " +
+                                           std::to_string(header_.dictionaryBlocks) +
+                                           " blocks run past the end of the file");
     else if (dictionaryEnd + extendedSize < fileLength)
-        Find(dictionaryEnd + extendedSize,
+        Note(dictionaryEnd + extendedSize,
              std::to_string(fileLength - dictionaryEnd - extendedSize) +
                  " bytes after the dictionary");
     DictionaryEntries();

@@ -63,12 +63,10 @@ private:
                      const std::vector<Definition>& definitions);
     void DictionaryEntries();
     std::string_view ModuleName(uint32_t module) const;
-    void Find(uint64_t offset, std::string what);
+    void Note(uint64_t offset, std::string what);
 
     Header header_;
-    uint32_t pageSize_;
     Dictionary dictionary_;
-    uint64_t dictionaryOffset_;
     // Each dictionary entry: the first module that defined its name (its
     // number + 1, 0 for none), and whether that name's module stands on the
     // entry's page.
