@@ -320,6 +320,22 @@ TEST_F(BatchCheck, EachFaultItsLine) {
                       right ^ 0x01, right);
         return At(lib, 2) + ": " + text;
     });
+    planted("no dictionary", [&](std::string& b) {
+        SetWord(b, 7, 0);  // the header's block count
+        return std::string("3: the library has no dictionary: a linker finds none of its names");
+    });
+    planted("a dictionary longer than the file", [&](std::string& b) {
+        const auto blocks = static_cast<uint16_t>((b.size() - lib.dictOffset) / 512 + 1);
+        SetWord(b, 7, blocks);
+        return std::to_string(lib.dictOffset) + ": the dictionary's " + std::to_string(blocks) +
+               " blocks run past the end of the file";
+    });
+    planted("a bucket that points into the buckets", [&](std::string& b) {
+        const std::size_t bucket = b.substr(lib.dictOffset, 37).find('\0');
+        b[lib.dictOffset + bucket] = 5;
+        return std::to_string(lib.dictOffset + bucket) + ": dictionary bucket " +
+               std::to_string(bucket) + " of block 0 points into the block's buckets";
+    });
     planted("many wrong checksums, counted", [&](std::string& b) {
         std::size_t count = 0;
         for (std::size_t at = lib.offsets[0]; at < lib.ends[0];) {
