@@ -55,6 +55,11 @@ NameChoice ChoiceOf(const BatchRequest& request) {
             return {true, true};
         case BatchForm::Extract:
             break;
+        case BatchForm::Uses:
+            return {false, true};
+        case BatchForm::Pull:
+        case BatchForm::Check:
+            return {true, false};
     }
     return {false, false};
 }
@@ -69,6 +74,12 @@ int RunForm(const BatchRequest& request, ModuleWalker& walker, uint64_t length) 
             return WriteJson(request, walker, length);
         case BatchForm::Extract:
             return ExtractModule(request, walker);
+        case BatchForm::Uses:
+            return UsesName(request, walker);
+        case BatchForm::Pull:
+            return GatherDefinitions(walker);
+        case BatchForm::Check:
+            return CheckLibrary(request, walker, length);
     }
     return kBatchFailed;
 }
@@ -95,6 +106,11 @@ int FinishOutput() {
 }
 
 int RunBatch(const BatchRequest& request) {
+    if (request.form == BatchForm::Pull) return PullNames(request);
+    return ForEachLibrary(request);
+}
+
+int RunLibrary(const BatchRequest& request) {
     const BatchSetting setting;
     libPath = request.library;
     libFile = OpenForReading(libPath);

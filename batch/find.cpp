@@ -9,6 +9,7 @@
 #include "batch/definitions.h"
 #include "batch/forms.h"
 #include "batch/output.h"
+#include "batch/pattern.h"
 #include "pc/text/messages.h"
 
 namespace {
@@ -19,10 +20,6 @@ bool MatchesAt(const std::string& pattern, std::string_view name, std::size_t at
     for (std::size_t i = 0; i < pattern.size(); ++i)
         if (pattern[i] != '?' && pattern[i] != name[at + i]) return false;
     return true;
-}
-
-bool Matches(const std::string& pattern, std::string_view name) {
-    return pattern.size() == name.size() && MatchesAt(pattern, name, 0);
 }
 
 bool Holds(const std::string& pattern, std::string_view name) {
@@ -61,7 +58,12 @@ private:
 
 constexpr std::size_t kLineRoom = 2 * 255 * kShownMax + 48;
 
-void FoundLine(const WalkedModule& m, const Definition& d) {
+void FoundLine(const BatchRequest& request, const WalkedModule& m, const Definition& d) {
+    if (request.libraries.size() > 1) {
+        std::string prefix;
+        AppendLinePrefix(prefix, request);
+        OutString(prefix);
+    }
     char* w = OutRoom(kLineRoom);
     w = ShownInto(w, m.name.data(), m.name.size());
     *w++ = '\t';
@@ -82,9 +84,9 @@ int FindName(const BatchRequest& request, ModuleWalker& walker) {
     while (const WalkedModule* m = walker.Next()) {
         if (!typeable) continue;
         for (const Definition& d : m->names.definitions) {
-            if (Matches(pattern, d.name)) {
+            if (MatchesPattern(pattern, d.name)) {
                 found = true;
-                FoundLine(*m, d);
+                FoundLine(request, *m, d);
             } else if (!found) {
                 suggestions.Offer(pattern, d.name);
             }

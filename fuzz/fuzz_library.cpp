@@ -175,12 +175,17 @@ void RunBatchForms(const uint8_t* lib, size_t size) {
         request.output = output;
         request.force = true;
         request.library = libPath;
+        request.libraries = {libPath};
+        if (form == BatchForm::Pull) request.pulled = {name};
         return RunBatch(request);
     };
     run(BatchForm::List, nullptr, false, nullptr);
     run(BatchForm::List, nullptr, true, nullptr);
     run(BatchForm::Find, "_?", false, nullptr);
     run(BatchForm::Json, nullptr, false, nullptr);
+    run(BatchForm::Uses, "_?", false, nullptr);
+    run(BatchForm::Check, nullptr, false, nullptr);
+    run(BatchForm::Pull, "_a", false, nullptr);
     for (const std::string& name : names) {
         run(BatchForm::Extract, name.c_str(), false, "-");
         std::remove(extractPath.c_str());

@@ -24,6 +24,9 @@ inline constexpr uint8_t kLlnames = 0xCA;    // list of names, local ones
 inline constexpr uint8_t kLibHeader = 0xF0;  // library header
 inline constexpr uint8_t kLibEnd = 0xF1;     // library end
 
+// Borland's extended dictionary, a record after the dictionary.
+inline constexpr uint8_t kExtendedDictionary = 0xF2;
+
 // Whether a file whose first record has this type is OMF: a library begins
 // with its header, an object file with its THEADR.
 inline constexpr bool BeginsOmf(uint8_t firstType) {

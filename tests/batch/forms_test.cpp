@@ -13,6 +13,7 @@
 #include "pc/scripted.h"
 #include "pc/text/codepage.h"
 #include "pc/text/messages.h"
+#include "tests/batch/batch_run.h"
 #include "tests/support/run.h"
 #include "tests/support/state.h"
 #include "tests/viewer/search_fixture.h"
@@ -20,19 +21,6 @@
 #include "tools/omf/recipe.h"
 
 namespace {
-
-struct BatchRun {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
-BatchRun RunForm(const std::vector<std::string>& args) {
-    FreshMachine();
-    testing::internal::CaptureStderr();
-    const RunResult r = RunInProcess(args);
-    return BatchRun{r.exitCode, r.out, testing::internal::GetCapturedStderr()};
-}
 
 // Standard input from now on: the given bytes, then its end.
 // A file of its own each time: the last one is still open as standard input,
@@ -43,13 +31,6 @@ void FeedStdin(const std::string& text) {
     const std::string path = dir + "/answers" + std::to_string(++fed);
     WriteFileBytes(path, text);
     ASSERT_NE(std::freopen(path.c_str(), "rb", stdin), nullptr);
-}
-
-// Each name of a test in a folder of its own.
-std::string WriteLibrary(const std::string& bytes, const std::string& name = "TEST.LIB") {
-    const std::string path = TempDir("batch-" + name) + "/" + name;
-    WriteFileBytes(path, bytes);
-    return path;
 }
 
 // Three modules: a class prefix, a CP866 name, externals and a module with none.
@@ -232,9 +213,17 @@ TEST(BatchForms, FailuresExitTwoWithOneLineOnStandardError) {
          "quorel: " + tiny + ": too short for an OMF library (12 bytes at least)\n"},
         {{"--list"}, "quorel: no library named\n"},
         {{"--find"}, "quorel: a value is missing after --find\n"},
-        {{"--sizes", lib}, "quorel: one of --list, --find, --json and --extract is needed\n"},
+        {{"--sizes", lib},
+         "quorel: one of --list, --find, --uses, --pull, --json, --extract and --check is "
+         "needed\n"},
         {{"--list", "--json", lib},
-         "quorel: only one of --list, --find, --json and --extract at a time\n"},
+         "quorel: only one of --list, --find, --uses, --pull, --json, --extract and --check at "
+         "a time\n"},
+        {{"--pull", "_a", "--uses", "_b", lib},
+         "quorel: only one of --list, --find, --uses, --pull, --json, --extract and --check at "
+         "a time\n"},
+        {{"--check", lib, "--json"},
+         "quorel: options come before the libraries; after them stands --json\n"},
         {{"--list", "--bogus", lib},
          "quorel: unknown option (a library of that name is ./NAME): --bogus\n"},
         {{"--list", lib, "more"}, "quorel: the library path comes last; after it stands more\n"},

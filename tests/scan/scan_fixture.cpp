@@ -25,6 +25,10 @@ void FeedStdin(const std::string& text) {
 
 ScanRun Scan(const std::string& bytes, unsigned options, const std::string& input,
              uint32_t capacity, uint32_t failAllocAt) {
+    // The module table of a scan before in the same case goes: a case may
+    // scan twice, and the fresh state forgets the table without freeing it.
+    static OBJ** madeHere = nullptr;
+    if (obj != nullptr && obj == madeHere) FarFree(obj);
     ScriptedMachine& machine = FreshMachine();
     const std::string path = TempDir("scan") + "/test.lib";
     WriteFileBytes(path, bytes);
@@ -33,6 +37,7 @@ ScanRun Scan(const std::string& bytes, unsigned options, const std::string& inpu
     libLength = FileLength(libFile);
     objMax = capacity != 0 ? capacity : std::min<uint32_t>(libLength / 12, 16000);
     obj = static_cast<OBJ**>(FarMalloc(objMax * static_cast<uint32_t>(sizeof(OBJ*))));
+    madeHere = obj;
     showExtern = (options & kExterns) != 0;
     debugTrace = (options & kTrace) != 0;
     machine.failAllocAt = failAllocAt;

@@ -194,12 +194,13 @@ struct Hash {
 };
 
 // The librarian's hash over the length-prefixed name, case-folded by OR 0x20:
-// from the back for the bucket and the block step, from the front (the
-// length byte first) for the block and the bucket step.
+// from the back for the bucket and the block step, from the front for the
+// block and the bucket step, which begin with the length and then take the
+// name's characters from its first.
 Hash HashName(const std::string& counted, unsigned blocks) {
     unsigned count = static_cast<unsigned char>(counted[0]);
-    const unsigned char* front = reinterpret_cast<const unsigned char*>(counted.data());
-    const unsigned char* back = front + count;
+    const unsigned char* front = reinterpret_cast<const unsigned char*>(counted.data()) + 1;
+    const unsigned char* back = front - 1 + count;
     uint16_t block = static_cast<uint16_t>(count | 0x20), bucketDelta = block;
     uint16_t blockDelta = 0, bucket = 0;
     while (count > 0) {
@@ -240,7 +241,9 @@ bool PlaceInBlock(std::string& dict, unsigned block, const Hash& h, const std::s
         if (b[bucket] != 0) continue;
         b[bucket] = static_cast<char>(freeAt / 2);
         std::copy(entry.begin(), entry.end(), b + freeAt);
-        b[kBuckets] = static_cast<char>((freeAt + size) / 2);
+        // A block used up to its last word has no free space to point at.
+        const unsigned nextFree = (freeAt + size) / 2;
+        b[kBuckets] = static_cast<char>(std::min(nextFree, 0xFFu));
         return true;
     }
     b[kBuckets] = static_cast<char>(0xFF);
@@ -267,11 +270,14 @@ bool TryDictionary(const std::vector<DictEntry>& entries, unsigned blocks, std::
 }  // namespace
 
 std::string Dictionary(const std::vector<DictEntry>& entries) {
-    // Start from the blocks that the bucket count and the entry bytes need.
+    // Start from the blocks that the bucket count and the entry bytes need,
+    // a quarter more, as librarians leave room: in a dictionary filled to
+    // its last bucket a name's search crosses many full blocks.
     std::size_t bytes = 0;
     for (const auto& e : entries) bytes += (e.name.size() + 4) & ~std::size_t{1};
-    unsigned blocks = static_cast<unsigned>(
-        std::max({std::size_t{2}, entries.size() / kBuckets + 1, bytes / (kBlockSize - 38) + 1}));
+    const std::size_t needed =
+        std::max(entries.size() / kBuckets + 1, bytes / (kBlockSize - 38) + 1);
+    unsigned blocks = static_cast<unsigned>(std::max(std::size_t{2}, needed + needed / 4));
     std::string dict;
     for (;; ++blocks)
         if (IsPrime(blocks) && TryDictionary(entries, blocks, dict)) return dict;

@@ -120,9 +120,15 @@ TEST_F(ScriptNames, EveryFileArgumentKeepsItsCharactersAndTheOutputIsUtf8) {
     };
     const std::vector<Case> cases = {
         {{L"--list", library}, 0, "Мат\n └─ _a1\n", ""},
-        {{L"--find", L"_a?", library}, 0, "Мат\t_a1\tpublic\n", ""},
+        {{L"--find", L"_a?", library},
+         0,
+         "Мат\t_a1\tpublic\t" + std::to_string(moduleOffset) + "\n",
+         ""},
         // é is no character of code page 866: in no name, not a '?' that matches any.
-        {{L"--find", L"_a\u00E9", plainLibrary}, 1, "", ""},
+        {{L"--find", L"_a\u00E9", plainLibrary},
+         1,
+         "",
+         "quorel: _a\u00E9 is not defined in " + Utf8(plainLibrary) + "; no name there holds it\n"},
         {{L"--json", library}, 0, "{\"path\": \"" + jsonPath + "\", ", ""},
         {{L"--list", missing},
          2,
