@@ -28,7 +28,7 @@ void ResetProgramState() {
     ResetBackground();
     ResetViewer();
     ResetSearch();
-    ConsoleSetUtf8(false);
-    ConsoleToStream(stdout, "");
+    MessagesSetUtf8(false);
+    MessagesToStream(stdout, "");
     ResetScreenTaken();
 }

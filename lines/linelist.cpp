@@ -60,7 +60,7 @@ void ListModule(uint16_t m) {
 
 void BuildLines() {
     if (CapacityFails()) {
-        ConText("Too many lines for view\n");
+        MessageText("Too many lines for view\n");
         ProgramExit(1);
     }
     lineCount = 0;

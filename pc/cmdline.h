@@ -14,6 +14,6 @@
 // page 866 lacks, argument 1's characters kept.
 void TakeCommandLine(int& argc, char**& argv);
 // The same for the script forms, whose output is UTF-8 on Windows (see
-// ConsoleForScripts in pc/text/messages.h): there each argument is its characters
+// MessagesForScripts in pc/text/messages.h): there each argument is its characters
 // in UTF-8, and every one's characters are kept. POSIX keeps the arguments.
 void TakeScriptCommandLine(int& argc, char**& argv);

@@ -21,14 +21,14 @@ bool atLineStart = true;
 bool pathsInCp866 = false;
 bool outOnTerminal = false;
 bool errOnTerminal = false;
-ConsoleSink outSink = nullptr;
-ConsoleSink errSink = nullptr;
+MessageSink outSink = nullptr;
+MessageSink errSink = nullptr;
 
 // The text of one call, written in one piece, after the held text before it.
 std::string pending;
 constexpr std::size_t kHeldBytes = 4096;  // held text written once this much is held
 
-ConsoleSink SinkOf(FILE* stream) {
+MessageSink SinkOf(FILE* stream) {
     return stream == stdout ? outSink : stream == stderr ? errSink : nullptr;
 }
 
@@ -38,7 +38,7 @@ bool OnTerminal(FILE* stream) {
 
 // Bytes to a stream: to its sink where one takes it, otherwise as they are.
 bool Write(FILE* stream, const char* bytes, std::size_t count) {
-    if (const ConsoleSink sink = SinkOf(stream)) return sink(bytes, count);
+    if (const MessageSink sink = SinkOf(stream)) return sink(bytes, count);
     return std::fwrite(bytes, 1, count, stream) == count;
 }
 
@@ -164,12 +164,12 @@ bool IsC1InUtf8(const unsigned char* p) {
 }
 }  // namespace
 
-void ConsoleSetUtf8(bool utf8) {
+void MessagesSetUtf8(bool utf8) {
     utf8Out = utf8;
 }
 
-void ConsoleToStream(FILE* stream, const char* prefix) {
-    ConFlushHeld();
+void MessagesToStream(FILE* stream, const char* prefix) {
+    MessagesFlushHeld();
     std::fflush(conStream);
     conStream = stream;
     linePrefix = prefix;
@@ -205,55 +205,55 @@ void AppendShown(std::string& out, const char* name) {
     }
 }
 
-void ConsoleSetPathsInCp866(bool cp866) {
+void MessagesSetPathsInCp866(bool cp866) {
     pathsInCp866 = cp866;
 }
 
-void ConsoleSetTerminals(bool stdoutTerminal, bool stderrTerminal) {
+void MessagesSetTerminals(bool stdoutTerminal, bool stderrTerminal) {
     outOnTerminal = stdoutTerminal;
     errOnTerminal = stderrTerminal;
 }
 
-void ConsoleSetSink(FILE* stream, ConsoleSink utf8Sink) {
-    ConFlushHeld();
+void MessagesSetSink(FILE* stream, MessageSink utf8Sink) {
+    MessagesFlushHeld();
     (stream == stdout ? outSink : errSink) = utf8Sink;
 }
 
-bool ConsoleWriteOut(const char* bytes, std::size_t count) {
+bool MessagesWriteOut(const char* bytes, std::size_t count) {
     return Write(stdout, bytes, count);
 }
 
-void ConText(const char* text) {
+void MessageText(const char* text) {
     PutCp866(text, true);
     Emit();
 }
 
-void ConHeld(const char* text, std::size_t length) {
+void MessageHeld(const char* text, std::size_t length) {
     pending.append(text, length);
     if (pending.size() >= kHeldBytes) Emit();
 }
 
-void ConFlushHeld() {
+void MessagesFlushHeld() {
     if (!pending.empty()) Emit();
 }
 
-void ConPrintf(const char* format, ...) {
+void MessagePrintf(const char* format, ...) {
     char buf[512];
     va_list args;
     va_start(args, format);
     std::vsnprintf(buf, sizeof buf, format, args);
     va_end(args);
-    ConText(buf);
+    MessageText(buf);
 }
 
-void ConName(const char* name) {
+void MessageName(const char* name) {
     PutCp866(name, false);
     Emit();
 }
 
-void ConPath(const char* path) {
+void MessagePath(const char* path) {
     if (pathsInCp866) {
-        ConName(path);
+        MessageName(path);
         return;
     }
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(path); *p != 0; ++p) {

@@ -12,54 +12,54 @@
 // UTF-8 when its name says so. On Windows from the console output code page.
 // On POSIX it also makes standard output buffered whole, on a terminal too:
 // whoever hands the terminal over, asks on standard input or ends flushes it.
-void ConsoleInit();
+void MessagesInit();
 // Forces the output form, for tests: UTF-8 or the CP866 bytes.
-void ConsoleSetUtf8(bool utf8);
+void MessagesSetUtf8(bool utf8);
 // Where the texts go: standard output, as the program always had them, or
 // (for the forms whose standard output is their result) standard error,
 // every line begun by `prefix`.
-void ConsoleToStream(FILE* stream, const char* prefix);
+void MessagesToStream(FILE* stream, const char* prefix);
 // Standard output taken as bytes, with no line-end translation: a no-op on
 // POSIX, binary mode on Windows. For output that scripts read.
-void ConsoleRawBytes();
+void MessagesRawBytes();
 // The output form of the script forms, chosen once before them: a no-op on
 // POSIX. On Windows UTF-8 whatever the console's code page, the command
 // line's arguments read as UTF-8 too (TakeScriptCommandLine, pc/cmdline.h);
 // standard output and standard error alike written through the console in
 // UTF-16 where they are a console, otherwise as UTF-8 bytes with LF line
 // ends; and no wait for a key at the end.
-void ConsoleForScripts();
+void MessagesForScripts();
 // Whether standard output and standard error are terminals: in the CP866
 // byte form, bytes 0x80 to 0x9F, which an 8-bit terminal takes as C1
 // controls, are shown as '?' there, as the C0 controls and DEL always are.
 // Output to a file or a pipe keeps them.
-void ConsoleSetTerminals(bool stdoutTerminal, bool stderrTerminal);
-// Paths are CP866 bytes too (Windows, pc/cmdline.h), shown as ConName shows names.
-void ConsoleSetPathsInCp866(bool cp866);
+void MessagesSetTerminals(bool stdoutTerminal, bool stderrTerminal);
+// Paths are CP866 bytes too (Windows, pc/cmdline.h), shown as MessageName shows names.
+void MessagesSetPathsInCp866(bool cp866);
 // Where the UTF-8 form written to standard output or standard error goes
 // instead of the stream (a Windows console, written in UTF-16); a call may
 // end inside a character, whose rest the next call brings. True when it took
 // all. nullptr: the stream itself.
-using ConsoleSink = bool (*)(const char* utf8, std::size_t length);
-void ConsoleSetSink(FILE* stream, ConsoleSink utf8Sink);
+using MessageSink = bool (*)(const char* utf8, std::size_t length);
+void MessagesSetSink(FILE* stream, MessageSink utf8Sink);
 // A script form's result on standard output: to its sink where one takes
 // it, otherwise as the bytes are. False when not all were taken.
-bool ConsoleWriteOut(const char* bytes, std::size_t count);
+bool MessagesWriteOut(const char* bytes, std::size_t count);
 
 // The program's own CP866 text; tab, line feed and carriage return stay.
-void ConText(const char* text);
+void MessageText(const char* text);
 // Plain text of the program's own, printable ASCII and line ends only (the
 // caller knows it is), held back and written with the next text, once 4 KiB
-// are held, or by ConFlushHeld: the trace of the records is thousands of
+// are held, or by MessagesFlushHeld: the trace of the records is thousands of
 // short lines, and one write for each would be most of its cost.
-void ConHeld(const char* text, std::size_t length);
-void ConFlushHeld();
-// printf into a CP866 text, then ConText.
-void ConPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void MessageHeld(const char* text, std::size_t length);
+void MessagesFlushHeld();
+// printf into a CP866 text, then MessageText.
+void MessagePrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Bytes taken from a library: control bytes never reach the terminal raw; they
-// become their PC glyphs in UTF-8, '?' otherwise (see ConsoleSetTerminals).
-void ConName(const char* name);
-// Appends `name` to `out` in the form ConName writes it to standard output.
+// become their PC glyphs in UTF-8, '?' otherwise (see MessagesSetTerminals).
+void MessageName(const char* name);
+// Appends `name` to `out` in the form MessageName writes it to standard output.
 void AppendShown(std::string& out, const char* name);
 // The same into a buffer with room for kShownMax bytes a byte of `name`;
 // returns the end of what it wrote.
@@ -73,5 +73,5 @@ char* ShownInto(char* out, const char* name, std::size_t length);
 bool TypedToCp866(const char* typed, std::string& out);
 // A path as typed on the command line: its bytes as given, in the user's
 // own character set, but for the control bytes (and, in UTF-8, the C1
-// control characters), which are shown as ConName shows them.
-void ConPath(const char* path);
+// control characters), which are shown as MessageName shows them.
+void MessagePath(const char* path);

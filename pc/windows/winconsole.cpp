@@ -143,7 +143,7 @@ void Console::TakeScreen() {
         SetUnhandledExceptionFilter(OnCrash);
     }
     taken_ = true;
-    ConsoleMessagesSeen();
+    MessagesSeen();
     // Keys come as records, Ctrl+C among them; the mouse is the program's,
     // not the console's selection.
     SetConsoleMode(input_, ENABLE_WINDOW_INPUT | ENABLE_MOUSE_INPUT | ENABLE_EXTENDED_FLAGS);

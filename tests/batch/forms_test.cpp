@@ -81,7 +81,7 @@ TEST(BatchList, InUtf8TheScreensGlyphs) {
     RunResult r;
     testing::internal::CaptureStdout();
     try {
-        ConsoleSetUtf8(true);
+        MessagesSetUtf8(true);
         StartUp(static_cast<int>(argv.size()), argv.data());
     } catch (const ProgramEnded& end) {
         r.exitCode = end.code;

@@ -38,31 +38,31 @@ const char* CtypeLocaleName() {
 }
 }  // namespace
 
-void ConsoleInit() {
+void MessagesInit() {
     // Standard output in whole 64 KiB buffers: on a terminal it would go a
     // line at a time, to a file 4 KiB at a time, and the trace of the records
     // (/d) is thousands of lines. It is flushed wherever the terminal changes
     // hands: before the viewer takes it, before a question reads standard
     // input, and at the end.
     std::setvbuf(stdout, outBuffer, _IOFBF, sizeof outBuffer);
-    ConsoleSetTerminals(isatty(STDOUT_FILENO) == 1, isatty(STDERR_FILENO) == 1);
+    MessagesSetTerminals(isatty(STDOUT_FILENO) == 1, isatty(STDERR_FILENO) == 1);
     // A name that says UTF-8 means UTF-8, installed or not, so the C library
     // need not load the locale's files for it (nothing else here depends on
     // the C library's locale): they cost each start a dozen system calls.
     if (NameSaysUtf8(CtypeLocaleName())) {
-        ConsoleSetUtf8(true);
+        MessagesSetUtf8(true);
         return;
     }
     if (std::setlocale(LC_CTYPE, "") == nullptr) {
         // Not installed here, and the name says no UTF-8.
-        ConsoleSetUtf8(false);
+        MessagesSetUtf8(false);
         return;
     }
     const char* codeset = nl_langinfo(CODESET);
-    ConsoleSetUtf8(codeset != nullptr &&
-                   (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "utf8") == 0));
+    MessagesSetUtf8(codeset != nullptr &&
+                    (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "utf8") == 0));
 }
 
-void ConsoleRawBytes() {}
+void MessagesRawBytes() {}
 
-void ConsoleForScripts() {}
+void MessagesForScripts() {}

@@ -3,7 +3,7 @@
 // code page; redirected, the CP866 bytes of the program's texts (a report
 // file is CP866 too). Paths are CP866 bytes in the program (pc/cmdline.h).
 // The script forms write UTF-8 bytes when redirected, their arguments UTF-8
-// too (ConsoleForScripts).
+// too (MessagesForScripts).
 #include "pc/text/windows/messages.h"
 
 #include <fcntl.h>
@@ -98,37 +98,37 @@ void WaitForKey() {
 
 void WaitBeforeClosing() {
     if (!waitsForKey || !unseenMessage || !ConsoleIsOursAlone()) return;
-    ConText("\nPress any key to close this window.");
+    MessageText("\nPress any key to close this window.");
     WaitForKey();
 }
 }  // namespace
 
-void ConsoleMessagesSeen() {
+void MessagesSeen() {
     unseenMessage = false;
 }
 
-void ConsoleInit() {
-    ConsoleSetPathsInCp866(true);
+void MessagesInit() {
+    MessagesSetPathsInCp866(true);
     if (!TakeConsole(outWriter, STD_OUTPUT_HANDLE)) {
-        ConsoleSetUtf8(false);
+        MessagesSetUtf8(false);
         return;
     }
-    ConsoleSetUtf8(true);
-    ConsoleSetSink(stdout, WriteToOut);
+    MessagesSetUtf8(true);
+    MessagesSetSink(stdout, WriteToOut);
     std::atexit(WaitBeforeClosing);
 }
 
-void ConsoleRawBytes() {
+void MessagesRawBytes() {
     std::fflush(stdout);
     _setmode(_fileno(stdout), _O_BINARY);
 }
 
-void ConsoleForScripts() {
+void MessagesForScripts() {
     waitsForKey = false;
-    ConsoleSetUtf8(true);
-    ConsoleSetPathsInCp866(false);
+    MessagesSetUtf8(true);
+    MessagesSetPathsInCp866(false);
     std::fflush(stderr);
     _setmode(_fileno(stderr), _O_BINARY);
-    ConsoleRawBytes();
-    if (TakeConsole(errWriter, STD_ERROR_HANDLE)) ConsoleSetSink(stderr, WriteToErr);
+    MessagesRawBytes();
+    if (TakeConsole(errWriter, STD_ERROR_HANDLE)) MessagesSetSink(stderr, WriteToErr);
 }

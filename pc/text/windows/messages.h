@@ -5,4 +5,4 @@
 
 // The viewer has drawn: what was written before it was seen, and the program
 // ends from the viewer without a message to wait on.
-void ConsoleMessagesSeen();
+void MessagesSeen();
