@@ -15,7 +15,8 @@ const char* TemporaryName();
 // a signal that asks the program to end (SIGTERM, SIGHUP, SIGINT, SIGQUIT,
 // SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM, SIGPROF) removes the
 // new file kept here, and the program then ends by that signal; a signal
-// ignored when the program started stays ignored. SIGXFSZ is ignored, so that
+// ignored or handled when this is called stays so (only those at their
+// default action are taken over). SIGXFSZ is ignored, so that
 // a write past the file-size limit fails instead. On Windows, Ctrl+C,
 // Ctrl+Break and the console's closing remove it before the system ends the
 // program. Each host gives its own version: pc/files/posix/endingsignals.cpp,

@@ -28,7 +28,11 @@ void RemoveTemporaryOnEnding() {
     for (const int sig : kAskedToEnd) {
         struct sigaction old {};
         if (sigaction(sig, nullptr, &old) != 0) continue;
-        if (!(old.sa_flags & SA_SIGINFO) && old.sa_handler == SIG_IGN) continue;
+        // Only a signal at its default action, which would end the program,
+        // is taken over: one ignored stays ignored, and a handler of the
+        // process's own (a test harness or fuzzer that runs the forms in
+        // process) stays in place.
+        if ((old.sa_flags & SA_SIGINFO) || old.sa_handler != SIG_DFL) continue;
         struct sigaction sa {};
         sa.sa_handler = OnEnding;
         sigemptyset(&sa.sa_mask);

@@ -37,11 +37,15 @@ bool HoldsTemporary(const std::string& dir) {
 
 // The child writes part of a file and is signalled with it open: it ends by
 // the signal and the folder is empty; a signal ignored when it started stays
-// ignored, and the file is written whole.
+// ignored, and the file is written whole; a handler of its own (a harness
+// that runs the forms in process, as the fuzzer does) stays in place.
+enum class Before { Default, Ignored, Handled };
+constexpr int kOwnHandlerExit = 7;
+
 TEST(ExtractSignals, TheNewFileGoesWithTheSignal) {
     for (const int sig : kAskedToEnd) {
-        for (const bool ignored : {false, true}) {
-            SCOPED_TRACE(std::to_string(sig) + (ignored ? " ignored" : ""));
+        for (const Before before : {Before::Default, Before::Ignored, Before::Handled}) {
+            SCOPED_TRACE(std::to_string(sig) + " as " + std::to_string(static_cast<int>(before)));
             const std::string dir = TempDir("ending");
             const std::string target = dir + "/OUT.obj";
             const pid_t child = fork();
@@ -49,7 +53,10 @@ TEST(ExtractSignals, TheNewFileGoesWithTheSignal) {
             if (child == 0) {
                 // Whatever the test was started with (a background job
                 // ignores SIGINT).
-                signal(sig, ignored ? SIG_IGN : SIG_DFL);
+                if (before == Before::Handled)
+                    signal(sig, [](int) { _exit(kOwnHandlerExit); });
+                else
+                    signal(sig, before == Before::Ignored ? SIG_IGN : SIG_DFL);
                 RemoveTemporaryOnEnding();
                 OutputFile out;
                 if (!CreateOutput(out, target.c_str())) _exit(3);
@@ -60,13 +67,20 @@ TEST(ExtractSignals, TheNewFileGoesWithTheSignal) {
             }
             int status = 0;
             ASSERT_EQ(waitpid(child, &status, 0), child);
-            if (ignored) {
-                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-                EXPECT_EQ(Names(dir), std::vector<std::string>{"OUT.obj"});
-                EXPECT_EQ(ReadFileBytes(target), "part rest");
-            } else {
-                EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
-                EXPECT_TRUE(Names(dir).empty()) << Names(dir)[0];
+            switch (before) {
+                case Before::Ignored:
+                    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+                    EXPECT_EQ(Names(dir), std::vector<std::string>{"OUT.obj"});
+                    EXPECT_EQ(ReadFileBytes(target), "part rest");
+                    break;
+                case Before::Handled:
+                    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == kOwnHandlerExit)
+                        << status;
+                    break;
+                case Before::Default:
+                    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+                    EXPECT_TRUE(Names(dir).empty()) << Names(dir)[0];
+                    break;
             }
         }
     }
