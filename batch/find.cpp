@@ -1,6 +1,6 @@
 // --find NAME: each definition of a symbol, as a linker compares names
 // (exactly, case and all), with '?' for any one character. When none is
-// found, a line on standard error names a few that hold NAME.
+// found, a line on standard error names a few that hold NAME in any case.
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -16,14 +16,20 @@ namespace {
 // The names a failed search suggests, at most.
 constexpr std::size_t kSuggestions = 5;
 
+// A suggestion ignores the case of the Latin letters: the name a user typed
+// as `GetOpenFileName` is found as `GETOPENFILENAME`, the spelling the
+// linker wants.
+char Folded(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 bool MatchesAt(const std::string& pattern, std::string_view name, std::size_t at) {
     for (std::size_t i = 0; i < pattern.size(); ++i)
-        if (pattern[i] != '?' && pattern[i] != name[at + i]) return false;
+        if (pattern[i] != '?' && Folded(pattern[i]) != Folded(name[at + i])) return false;
     return true;
 }
 
 bool Holds(const std::string& pattern, std::string_view name) {
-    if (pattern.find('?') == std::string::npos) return name.find(pattern) != std::string_view::npos;
     for (std::size_t at = 0; at + pattern.size() <= name.size(); ++at)
         if (MatchesAt(pattern, name, at)) return true;
     return false;

@@ -175,10 +175,10 @@ TEST(BatchFind, NothingFoundNamesUpToFiveNamesThatHoldIt) {
         // Each name once, in library order; the sixth is not named.
         {"printf", lib, "printf_, sprintf_, fprintf_, vprintf_, vsprintf_"},
         {"pr?ntf", lib, "printf_, sprintf_, fprintf_, vprintf_, _pr?ntf"},
-        {"_ext", lib, ""},             // an external name defines nothing, nor holds it
-        {"_PUB", obj, ""},             // case counts, as for a linker
-        {"_pu", obj, "_pub, _pub32"},  // the whole name, no prefix
-        {"@f$qi", obj, ""},            // an alias's substitute is not defined
+        {"_ext", lib, ""},                    // an external name defines nothing, nor holds it
+        {"_PUB", obj, "_pub, _Pub, _pub32"},  // found nowhere as typed; named in any case
+        {"_pu", obj, "_pub, _Pub, _pub32"},   // the whole name, no prefix
+        {"@f$qi", obj, ""},                   // an alias's substitute is not defined
     };
     for (const Case& c : cases) {
         const BatchRun r = RunForm({"--find", c.name, c.library});
