@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "pc/conout.h"
+#include "pc/text/messages.h"
 
 namespace {
 enum class Option : uint8_t {
@@ -48,16 +48,16 @@ bool TakesValue(Option option) {
 }
 
 bool Refuse(const char* text, const char* argument = nullptr) {
-    ConText(text);
-    if (argument != nullptr) ConPath(argument);
-    ConText("\n");
+    MessageText(text);
+    if (argument != nullptr) MessagePath(argument);
+    MessageText("\n");
     return false;
 }
 
 // A line that names every form between two texts.
 bool RefuseForms(const char* before, const char* after) {
-    ConText(before);
-    ConText(kForms);
+    MessageText(before);
+    MessageText(kForms);
     return Refuse(after);
 }
 

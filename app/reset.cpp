@@ -7,8 +7,8 @@
 #include "input/waitevent.h"
 #include "lines/linelist.h"
 #include "lines/linetext.h"
-#include "pc/conout.h"
 #include "pc/machine.h"
+#include "pc/text/messages.h"
 #include "scan/catalog.h"
 #include "scan/library.h"
 #include "scan/scanner.h"
@@ -28,7 +28,7 @@ void ResetProgramState() {
     ResetBackground();
     ResetViewer();
     ResetSearch();
-    ConsoleSetUtf8(false);
-    ConsoleToStream(stdout, "");
+    MessagesSetUtf8(false);
+    MessagesToStream(stdout, "");
     ResetScreenTaken();
 }

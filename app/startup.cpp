@@ -9,10 +9,10 @@
 #include "batch/batch.h"
 #include "input/mouse.h"
 #include "lines/linelist.h"
-#include "pc/codepage.h"
-#include "pc/conout.h"
-#include "pc/infile.h"
+#include "pc/files/infile.h"
 #include "pc/pc.h"
+#include "pc/text/codepage.h"
+#include "pc/text/messages.h"
 #include "scan/catalog.h"
 #include "scan/library.h"
 #include "scan/omf_records.h"
@@ -87,7 +87,7 @@ constexpr char kBatchUsage[] =
 
 // The usage text, shown when no library was named and by --help.
 void PrintUsage() {
-    ConPrintf(
+    MessagePrintf(
         "\nLibrary viewer, %s\n\tusage: quorel Infile.lib [/ed]\n\n\t/e show 'external' "
         "also\n\t/d debug (detail) mode\n",
         kBuildDate);
@@ -111,10 +111,10 @@ constexpr char kVersionTail[] =
 // A batch form: its options read, then the form run; its messages all go to
 // standard error.
 [[noreturn]] void RunBatchLine(int argc, char** argv) {
-    ConsoleToStream(stderr, kBatchMessagePrefix);
+    MessagesToStream(stderr, kBatchMessagePrefix);
     BatchRequest request;
     const bool read = ReadBatchLine(argc, argv, request);
-    ConsoleToStream(stdout, "");
+    MessagesToStream(stdout, "");
     ProgramExit(read ? RunBatch(request) : kBatchFailed);
 }
 
@@ -126,12 +126,12 @@ void AnswerToolQuestions(int argc, char** argv) {
     if (IsBatchOption(first)) RunBatchLine(argc, argv);
     if (std::strcmp(first, "--help") == 0) {
         PrintUsage();
-        ConPrintf("%s", kHelpTail);
-        ConText(kBatchUsage);
+        MessagePrintf("%s", kHelpTail);
+        MessageText(kBatchUsage);
         ProgramExit(0);
     }
     if (std::strcmp(first, "--version") == 0) {
-        ConPrintf("quorel %s\n%s", QUOREL_VERSION, kVersionTail);
+        MessagePrintf("quorel %s\n%s", QUOREL_VERSION, kVersionTail);
         ProgramExit(0);
     }
 }
@@ -153,9 +153,9 @@ void OpenLibrary(const char* path) {
         libFile = nullptr;
     }
     if (libFile == nullptr) {
-        ConText(kNotOpened);
-        ConPath(path);
-        ConText("\n");
+        MessageText(kNotOpened);
+        MessagePath(path);
+        MessageText("\n");
         ProgramExit(1);
     }
 }
@@ -166,9 +166,9 @@ void RefuseNonOmf(const char* path) {
     std::fseek(libFile, 0, SEEK_SET);
     const omf::RecordView first = omf::RecordAt(bytes, got, 0);
     if (first.fault != omf::RecordFault::HeaderCut && omf::BeginsOmf(first.header.type)) return;
-    ConText("quorel: ");
-    ConPath(path);
-    ConText(": not an OMF library or object file\n");
+    MessageText("quorel: ");
+    MessagePath(path);
+    MessageText(": not an OMF library or object file\n");
     std::fclose(libFile);
     libFile = nullptr;
     ProgramExit(1);
@@ -192,13 +192,13 @@ void StartUp(int argc, char** argv) {
     OpenLibrary(libPath);
     libLength = FileLength(libFile);
     if (!AllocModuleTable()) {
-        ConText("No memory for (OBJ *)obj\n");
+        MessageText("No memory for (OBJ *)obj\n");
         std::fclose(libFile);
         libFile = nullptr;
         ProgramExit(1);
     }
     RefuseNonOmf(libPath);
-    ConText("Please wait...\n");
+    MessageText("Please wait...\n");
     ScanLibrary();
     MouseInit();
     BuildLines();

@@ -7,8 +7,8 @@
 #include "batch/forms.h"
 #include "batch/output.h"
 #include "batch/walk.h"
-#include "pc/conout.h"
-#include "pc/infile.h"
+#include "pc/files/infile.h"
+#include "pc/text/messages.h"
 #include "scan/filepos.h"
 #include "scan/library.h"
 #include "scan/omf_records.h"
@@ -19,13 +19,13 @@ namespace {
 class BatchSetting {
 public:
     BatchSetting() {
-        ConsoleToStream(stderr, kBatchMessagePrefix);
-        ConsoleRawBytes();
+        MessagesToStream(stderr, kBatchMessagePrefix);
+        MessagesRawBytes();
     }
     ~BatchSetting() {
         if (libFile != nullptr) std::fclose(libFile);
         libFile = nullptr;
-        ConsoleToStream(stdout, "");
+        MessagesToStream(stdout, "");
     }
     BatchSetting(const BatchSetting&) = delete;
     BatchSetting& operator=(const BatchSetting&) = delete;
@@ -86,22 +86,22 @@ int RunForm(const BatchRequest& request, ModuleWalker& walker, uint64_t length) 
 
 // Where the walk stopped, when that was not the library's sound end.
 void SayDamage(const char* path, const WalkEnd& end) {
-    ConPath(path);
-    ConPrintf(": reading stopped at offset %llu: %s\n", static_cast<unsigned long long>(end.offset),
-              StopText(end.stop));
+    MessagePath(path);
+    MessagePrintf(": reading stopped at offset %llu: %s\n",
+                  static_cast<unsigned long long>(end.offset), StopText(end.stop));
 }
 }  // namespace
 
 void PathMessage(const char* path, const char* text) {
-    ConPath(path);
-    ConText(": ");
-    ConText(text);
-    ConText("\n");
+    MessagePath(path);
+    MessageText(": ");
+    MessageText(text);
+    MessageText("\n");
 }
 
 int FinishOutput() {
     if (OutFlush()) return kBatchDone;
-    ConText("standard output: write error\n");
+    MessageText("standard output: write error\n");
     return kBatchFailed;
 }
 

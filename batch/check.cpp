@@ -10,7 +10,7 @@
 #include "batch/libcheck.h"
 #include "batch/output.h"
 #include "batch/walk.h"
-#include "pc/infile.h"
+#include "pc/files/infile.h"
 #include "scan/filepos.h"
 #include "scan/omf_records.h"
 

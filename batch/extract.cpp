@@ -8,9 +8,9 @@
 
 #include "batch/forms.h"
 #include "batch/output.h"
-#include "pc/conout.h"
-#include "pc/outfile.h"
-#include "pc/temporary.h"
+#include "pc/files/outfile.h"
+#include "pc/files/temporary.h"
+#include "pc/text/messages.h"
 #include "scan/library.h"
 #include "scan/modulefile.h"
 
@@ -90,14 +90,15 @@ WriteResult ToStandardOutput(const Found& f) {
 
 void NotFound(const BatchRequest& request, const Wanted& wanted) {
     if (wanted.byOffset) {
-        ConPrintf("no module at offset %llu in ", static_cast<unsigned long long>(wanted.offset));
+        MessagePrintf("no module at offset %llu in ",
+                      static_cast<unsigned long long>(wanted.offset));
     } else {
-        ConText("no module ");
-        ConPath(request.name);
-        ConText(" in ");
+        MessageText("no module ");
+        MessagePath(request.name);
+        MessageText(" in ");
     }
-    ConPath(request.library);
-    ConText("\n");
+    MessagePath(request.library);
+    MessageText("\n");
 }
 }  // namespace
 
@@ -106,9 +107,9 @@ int ExtractModule(const BatchRequest& request, ModuleWalker& walker) {
     if (request.name[0] == '@') {
         wanted.byOffset = true;
         if (!ReadOffset(request.name + 1, wanted.offset)) {
-            ConText("not an offset (decimal, or hexadecimal after 0x): ");
-            ConPath(request.name);
-            ConText("\n");
+            MessageText("not an offset (decimal, or hexadecimal after 0x): ");
+            MessagePath(request.name);
+            MessageText("\n");
             return kBatchFailed;
         }
     } else {
@@ -120,8 +121,8 @@ int ExtractModule(const BatchRequest& request, ModuleWalker& walker) {
         return kBatchNotFound;
     }
     if (f.count > 1)
-        ConPrintf("%u modules share that name; the first, at offset %llu, is extracted\n", f.count,
-                  static_cast<unsigned long long>(f.offset));
+        MessagePrintf("%u modules share that name; the first, at offset %llu, is extracted\n",
+                      f.count, static_cast<unsigned long long>(f.offset));
     const bool toStandardOutput =
         request.output != nullptr && std::string(request.output) == kStandardOutput;
     if (toStandardOutput) {

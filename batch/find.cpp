@@ -10,7 +10,7 @@
 #include "batch/forms.h"
 #include "batch/output.h"
 #include "batch/pattern.h"
-#include "pc/conout.h"
+#include "pc/text/messages.h"
 
 namespace {
 // The names a failed search suggests, at most.
@@ -46,16 +46,16 @@ public:
     }
     // One line on standard error: NAME not defined, and the names found.
     void Say(const BatchRequest& request) const {
-        ConPath(request.name);
-        ConText(" is not defined in ");
-        ConPath(request.library);
-        if (names_.empty()) return ConText("; no name there holds it\n");
-        ConText("; names that hold it:");
+        MessagePath(request.name);
+        MessageText(" is not defined in ");
+        MessagePath(request.library);
+        if (names_.empty()) return MessageText("; no name there holds it\n");
+        MessageText("; names that hold it:");
         for (std::size_t i = 0; i < names_.size(); ++i) {
-            ConText(i == 0 ? " " : ", ");
-            ConName(names_[i].c_str());
+            MessageText(i == 0 ? " " : ", ");
+            MessageName(names_[i].c_str());
         }
-        ConText("\n");
+        MessageText("\n");
     }
 
 private:

@@ -29,7 +29,7 @@ int ForEachLibrary(const BatchRequest& request);
 // What begins each output line: with several libraries, the path as typed
 // and a tab, as grep begins its lines with the file's name.
 void AppendLinePrefix(std::string& line, const BatchRequest& request);
-// A name from a library, in the output form of names (pc/conout.h).
+// A name from a library, in the output form of names (pc/text/messages.h).
 void AppendShownName(std::string& line, std::string_view name);
 
 // One message line on standard error: "quorel: " (the stream's prefix), the

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstring>
 
-#include "pc/codepage.h"
+#include "pc/text/codepage.h"
 
 namespace {
 // The form of a byte that does not stand for itself.

@@ -7,7 +7,7 @@
 #include "batch/forms.h"
 #include "batch/output.h"
 #include "lines/linetext.h"
-#include "pc/conout.h"
+#include "pc/text/messages.h"
 #include "scan/catalog.h"
 
 namespace {

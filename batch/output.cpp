@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "pc/conout.h"
+#include "pc/text/messages.h"
 
 char outBuffer[kOutBufferSize];
 std::size_t outUsed = 0;
@@ -13,7 +13,7 @@ bool failed = false;
 }  // namespace
 
 void OutDrain() {
-    if (outUsed != 0 && !ConsoleWriteOut(outBuffer, outUsed)) failed = true;
+    if (outUsed != 0 && !MessagesWriteOut(outBuffer, outUsed)) failed = true;
     outUsed = 0;
 }
 
@@ -21,7 +21,7 @@ void OutBytes(const char* bytes, std::size_t count) {
     if (count > kOutBufferSize - outUsed) {
         OutDrain();
         if (count > kOutBufferSize) {
-            if (!ConsoleWriteOut(bytes, count)) failed = true;
+            if (!MessagesWriteOut(bytes, count)) failed = true;
             return;
         }
     }

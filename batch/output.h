@@ -1,7 +1,7 @@
 // Standard output of the batch forms: gathered in a buffer and written in
 // blocks of 64 KB (a pipe's size on Linux; a larger buffer costs more in
 // fresh pages than it saves in system calls), as bytes (LF line ends on
-// every host); on a Windows console through the console (ConsoleWriteOut).
+// every host); on a Windows console through the console (MessagesWriteOut).
 #pragma once
 
 #include <cstddef>

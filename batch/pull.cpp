@@ -14,8 +14,8 @@
 #include "batch/output.h"
 #include "batch/resolve.h"
 #include "batch/walk.h"
-#include "pc/conout.h"
-#include "pc/infile.h"
+#include "pc/files/infile.h"
+#include "pc/text/messages.h"
 #include "scan/filepos.h"
 #include "scan/library.h"
 #include "scan/omf_records.h"
@@ -237,10 +237,10 @@ int PullNames(const BatchRequest& request) {
     else
         WriteText(request, result);
     // Each library's run has put the messages back on standard output.
-    ConsoleToStream(stderr, kBatchMessagePrefix);
+    MessagesToStream(stderr, kBatchMessagePrefix);
     const int written = FinishOutput();
-    if (!result.read) ConText("a module taken could not be read again from its library\n");
-    ConsoleToStream(stdout, "");
+    if (!result.read) MessageText("a module taken could not be read again from its library\n");
+    MessagesToStream(stdout, "");
     gathered.reset();
     if (!result.read || written != kBatchDone || failed) return kBatchFailed;
     return result.unresolved.empty() ? kBatchDone : kBatchNotFound;

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "batch/forms.h"
-#include "pc/conout.h"
+#include "pc/text/messages.h"
 
 int ForEachLibrary(const BatchRequest& request) {
     if (request.libraries.size() <= 1) return RunLibrary(request);

@@ -11,7 +11,7 @@
 #include "batch/output.h"
 #include "batch/pattern.h"
 #include "batch/walk.h"
-#include "pc/conout.h"
+#include "pc/text/messages.h"
 
 int UsesName(const BatchRequest& request, ModuleWalker& walker) {
     std::string pattern;

@@ -15,8 +15,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "pc/term/decoder.h"
-#include "pc/term/mousefeed.h"
+#include "pc/terminal/decoder.h"
+#include "pc/terminal/mousefeed.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 // <dir>/library: libraries from the OMF writer (well formed and damaged) and
 // the libraries named on the command line, each behind the control bytes that
 // fuzz_library reads first; <dir>/decoder: terminal input scripts in the form
-// fuzz_decoder reads; <dir>/consolekeys: reads of the Linux console's key
-// codes for fuzz_consolekeys; <dir>/keyrecords: Windows console records for
-// fuzz_keyrecords.
+// fuzz_decoder reads; <dir>/linuxconsolekeys: reads of the Linux console's key
+// codes for fuzz_linuxconsolekeys; <dir>/winconsolekeys: Windows console records for
+// fuzz_winconsolekeys.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -109,7 +109,7 @@ std::vector<std::string> DecoderSeeds() {
 
 // Reads of the Linux console in medium-raw mode: key codes (0x80 set on a
 // release), the console's answers among them.
-std::vector<std::string> ConsoleKeySeeds() {
+std::vector<std::string> LinuxConsoleKeySeeds() {
     // Each read behind its control byte: (length - 1) << 1, the shift flags asked.
     auto read = [](const std::string& bytes) {
         return static_cast<char>(((bytes.size() - 1) << 1) | 1) + bytes;
@@ -134,8 +134,8 @@ std::vector<std::string> ConsoleKeySeeds() {
     };
 }
 
-// Windows console records in fuzz_keyrecords' form.
-std::vector<std::string> KeyRecordSeeds() {
+// Windows console records in fuzz_winconsolekeys' form.
+std::vector<std::string> WinConsoleKeySeeds() {
     auto word = [](uint16_t v) {
         return std::string{static_cast<char>(v), static_cast<char>(v >> 8)};
     };
@@ -174,8 +174,8 @@ int main(int argc, char** argv) {
     const fs::path dir = argv[1];
     fs::create_directories(dir / "library");
     fs::create_directories(dir / "decoder");
-    fs::create_directories(dir / "consolekeys");
-    fs::create_directories(dir / "keyrecords");
+    fs::create_directories(dir / "linuxconsolekeys");
+    fs::create_directories(dir / "winconsolekeys");
     int n = 0;
     auto addLibrary = [&](const std::string& lib) {
         // Each library twice: folded and plain, and with the option E, detail,
@@ -202,10 +202,10 @@ int main(int argc, char** argv) {
     for (const std::string& seed : DecoderSeeds())
         Write(dir / "decoder" / ("seed" + std::to_string(n++)), seed);
     n = 0;
-    for (const std::string& seed : ConsoleKeySeeds())
-        Write(dir / "consolekeys" / ("seed" + std::to_string(n++)), seed);
+    for (const std::string& seed : LinuxConsoleKeySeeds())
+        Write(dir / "linuxconsolekeys" / ("seed" + std::to_string(n++)), seed);
     n = 0;
-    for (const std::string& seed : KeyRecordSeeds())
-        Write(dir / "keyrecords" / ("seed" + std::to_string(n++)), seed);
+    for (const std::string& seed : WinConsoleKeySeeds())
+        Write(dir / "winconsolekeys" / ("seed" + std::to_string(n++)), seed);
     return 0;
 }

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "input/mouse.h"
-#include "pc/codepage.h"
-#include "pc/keys.h"
+#include "pc/keys/keys.h"
+#include "pc/text/codepage.h"
 #include "screen/screen.h"
 #include "screen/scrollbar.h"
 

@@ -1,8 +1,8 @@
 // The line list: module lines, each followed by the names it has unfolded.
 #include "lines/linelist.h"
 
-#include "pc/conout.h"
 #include "pc/pc.h"
+#include "pc/text/messages.h"
 #include "scan/catalog.h"
 
 LineEntry LineList[kLineListSize];
@@ -60,7 +60,7 @@ void ListModule(uint16_t m) {
 
 void BuildLines() {
     if (CapacityFails()) {
-        ConText("Too many lines for view\n");
+        MessageText("Too many lines for view\n");
         ProgramExit(1);
     }
     lineCount = 0;

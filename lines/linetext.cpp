@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "lines/linelist.h"
-#include "pc/codepage.h"
+#include "pc/text/codepage.h"
 #include "scan/catalog.h"
 #include "scan/scanner.h"
 #include "screen/screen.h"

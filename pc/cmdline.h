@@ -5,8 +5,8 @@
 //
 // Each host gives its own version: POSIX in pc/posix/cmdline.cpp (the
 // arguments as the system gives them, in the user's own character set),
-// Windows in pc/win32/cmdline.cpp (the UTF-16 command line; the file names
-// made from the arguments keep their characters, see pc/win32/widename.h).
+// Windows in pc/windows/cmdline.cpp (the UTF-16 command line; the file names
+// made from the arguments keep their characters, see pc/files/windows/widename.h).
 #pragma once
 
 // Replaces argc and argv by the host's reading of the command line: on
@@ -14,6 +14,6 @@
 // page 866 lacks, argument 1's characters kept.
 void TakeCommandLine(int& argc, char**& argv);
 // The same for the script forms, whose output is UTF-8 on Windows (see
-// ConsoleForScripts in pc/conout.h): there each argument is its characters
+// MessagesForScripts in pc/text/messages.h): there each argument is its characters
 // in UTF-8, and every one's characters are kept. POSIX keeps the arguments.
 void TakeScriptCommandLine(int& argc, char**& argv);

@@ -4,7 +4,7 @@
 // can, these blocks are backed by large pages, one fault for each 2 MiB.
 //
 // Each host gives its own version: POSIX in pc/posix/hostmemory.cpp,
-// Windows in pc/win32/hostmemory.cpp.
+// Windows in pc/windows/hostmemory.cpp.
 #pragma once
 
 #include <cstddef>

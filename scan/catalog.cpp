@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "pc/conout.h"
 #include "pc/pc.h"
+#include "pc/text/messages.h"
 #include "scan/library.h"
 #include "scan/libreader.h"
 #include "scan/omf_records.h"
@@ -93,9 +93,9 @@ void LeaveOut(const char* message) {
 }
 
 void ModuleLine(const OBJ& o) {
-    ConText("module '");
-    ConName(o.name);
-    ConText("'\n");
+    MessageText("module '");
+    MessageName(o.name);
+    MessageText("'\n");
 }
 
 // One more name for `names` at `count`: the 1025th ends the program, and so
@@ -104,12 +104,12 @@ __attribute__((always_inline)) inline void StoreName(const void* bytes, std::siz
                                                      const char** names, uint16_t& count,
                                                      const char* kind, const char* noMemory) {
     if (count == kNameLimit) {
-        ConPrintf("OBJ contain more than %u %s's\n", unsigned{kNameLimit}, kind);
+        MessagePrintf("OBJ contain more than %u %s's\n", unsigned{kNameLimit}, kind);
         ProgramExit(1);
     }
     const char* copy = CopyName(bytes, length);
     if (copy == nullptr) {
-        ConText(noMemory);
+        MessageText(noMemory);
         ProgramExit(1);
     }
     names[count++] = copy;
@@ -192,7 +192,7 @@ const char** CloseList(const char** names, uint16_t& count, const char* placehol
     // each kind.
     const uint32_t sum = uint32_t{total} + count;
     total = static_cast<uint16_t>(sum);
-    if (sum > UINT16_MAX) ConText(overflow);
+    if (sum > UINT16_MAX) MessageText(overflow);
     return list;
 }
 }  // namespace
@@ -249,7 +249,7 @@ void EndObj() {
     o.pubList =
         CloseList(PubName, o.pubCount, kNoPublicNames, pubTotal, "Public counter overflow\n");
     if (o.pubList == nullptr) {
-        ConText("No memory for PUBLIC list\n");
+        MessageText("No memory for PUBLIC list\n");
         ModuleLine(o);
         ProgramExit(1);
     }
@@ -257,8 +257,8 @@ void EndObj() {
         o.extList =
             CloseList(ExtName, o.extCount, kNoExternNames, extTotal, "Extern counter overflow\n");
         if (o.extList == nullptr) {
-            ConPrintf("No memory for EXTERN list (total %u)\n", unsigned{o.extCount});
-            ConPrintf("file offset %lu\n", static_cast<unsigned long>(recPos));
+            MessagePrintf("No memory for EXTERN list (total %u)\n", unsigned{o.extCount});
+            MessagePrintf("file offset %lu\n", static_cast<unsigned long>(recPos));
             ModuleLine(o);
             ProgramExit(1);
         }

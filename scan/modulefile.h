@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "pc/outfile.h"
+#include "pc/files/outfile.h"
 
 // The export file name, the same on every host: the module name after its
 // drive or directory part, each '.', each control byte and each character

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "pc/conout.h"
 #include "pc/pc.h"
+#include "pc/text/messages.h"
 #include "scan/catalog.h"
 #include "scan/library.h"
 #include "scan/libreader.h"
@@ -83,7 +83,7 @@ void TraceRecord() {
     *end++ = ' ';
     end = PutHex(end, recLength, 2);
     *end++ = '\n';
-    ConHeld(line, static_cast<std::size_t>(end - line));
+    MessageHeld(line, static_cast<std::size_t>(end - line));
 }
 
 // The records after which the fill up to the next multiple of 16 may follow:
@@ -161,7 +161,7 @@ void ScanRecords() {
 
 void ScanLibrary() {
     ScanRecords();
-    ConFlushHeld();
+    MessagesFlushHeld();
 }
 
 uint16_t ReadName() {
@@ -194,7 +194,7 @@ uint16_t ReadName() {
 
 void AskIgnore(const char* message) {
     for (;;) {
-        ConPrintf("\n%s (I)gnore or (E)xit ?", message);
+        MessagePrintf("\n%s (I)gnore or (E)xit ?", message);
         std::fflush(stdout);
         const int answer = std::fgetc(stdin);
         // No answer can come at the end of the input: leave as with E.

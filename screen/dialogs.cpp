@@ -3,7 +3,7 @@
 // repaint what lay under them.
 #include "screen/dialogs.h"
 
-#include "pc/codepage.h"
+#include "pc/text/codepage.h"
 #include "screen/screen.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // record of where the bar and its thumb stand for mapping clicks.
 #include "screen/scrollbar.h"
 
-#include "pc/keys.h"
+#include "pc/keys/keys.h"
 #include "pc/pc.h"
 #include "screen/screen.h"
 

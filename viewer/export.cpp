@@ -7,8 +7,8 @@
 
 #include "lines/linelist.h"
 #include "lines/linetext.h"
-#include "pc/keys.h"
-#include "pc/outfile.h"
+#include "pc/files/outfile.h"
+#include "pc/keys/keys.h"
 #include "pc/pc.h"
 #include "scan/catalog.h"
 #include "scan/library.h"

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "pc/codepage.h"
+#include "pc/text/codepage.h"
 #include "scan/library.h"
 #include "scan/scanner.h"
 #include "screen/screen.h"

@@ -7,8 +7,8 @@
 
 #include "lines/linelist.h"
 #include "lines/linetext.h"
-#include "pc/codepage.h"
-#include "pc/keys.h"
+#include "pc/keys/keys.h"
+#include "pc/text/codepage.h"
 #include "scan/scanner.h"
 #include "screen/dialogs.h"
 #include "screen/screen.h"

@@ -10,7 +10,7 @@
 #include "input/waitevent.h"
 #include "lines/linelist.h"
 #include "lines/linetext.h"
-#include "pc/keys.h"
+#include "pc/keys/keys.h"
 #include "pc/pc.h"
 #include "scan/catalog.h"
 #include "scan/library.h"

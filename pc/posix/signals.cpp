@@ -15,8 +15,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "pc/posix/consolekeyboard.h"
-#include "pc/temporary.h"
+#include "pc/files/temporary.h"
+#include "pc/linuxconsole/keyboard.h"
 
 namespace {
 // Every signal whose default action ends the process, but SIGKILL, SIGSTOP
@@ -120,7 +120,7 @@ void GiveBackFromHandler() {
     }
     // The console's keyboard mode is this program's in any case: whoever
     // has the console next needs its keys translated again.
-    PauseConsoleKeyboard();
+    PauseLinuxConsoleKeyboard();
     sigprocmask(SIG_SETMASK, &old, nullptr);
     errno = saved;
 }

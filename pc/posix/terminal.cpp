@@ -17,20 +17,20 @@
 #include <string>
 
 #include "pc/host.h"
+#include "pc/keys/linuxconsolekeys.h"
 #include "pc/keystreak.h"
+#include "pc/linuxconsole/keyboard.h"
 #include "pc/mousepointer.h"
 #include "pc/posix/clock.h"
-#include "pc/posix/consolekeyboard.h"
 #include "pc/posix/signals.h"
 #include "pc/posix/tty.h"
-#include "pc/posix/xlib.h"
-#include "pc/posix/xwatch.h"
-#include "pc/term/consolekeys.h"
-#include "pc/term/decoder.h"
-#include "pc/term/inputlog.h"
-#include "pc/term/mousefeed.h"
-#include "pc/term/pacing.h"
-#include "pc/term/renderer.h"
+#include "pc/terminal/decoder.h"
+#include "pc/terminal/inputlog.h"
+#include "pc/terminal/mousefeed.h"
+#include "pc/terminal/pacing.h"
+#include "pc/terminal/renderer.h"
+#include "pc/x11/watch.h"
+#include "pc/x11/xlib.h"
 
 namespace {
 constexpr uint32_t kIdleCapMs = 50;       // longest sleep of a poll while idle
@@ -206,7 +206,7 @@ private:
     bool consoleChecked_ = false;
     bool linuxConsole_ = false;
     bool rawKeyboard_ = false;  // the console's keyboard is read as key codes
-    ConsoleKeyboard consoleKeys_;
+    LinuxConsoleKeys consoleKeys_;
     bool kittyPushed_ = false;
     bool syncDecided_ = false;  // the terminal's answers told whether it knows mode 2026
     bool inputGone_ = false;    // the terminal's input ended while it was given back
@@ -273,12 +273,12 @@ void Terminal::CheckConsole() {
 }
 
 void Terminal::FeedConsole(const char* bytes, size_t count) {
-    ConsoleKeyOutput out;
-    FeedConsoleKeyboard(consoleKeys_, bytes, count, out);
+    LinuxConsoleKeyOutput out;
+    FeedLinuxConsoleKeys(consoleKeys_, bytes, count, out);
     if (!out.answers.empty()) FeedInput(input_, out.answers.data(), out.answers.size(), SteadyMs());
     for (const KeyCode key : out.keys)
         if (input_.keys.size() < kMaxInputKeys) input_.keys.push_back(key);
-    if (out.switchTo != 0) SwitchConsole(tty_.InFd(), out.switchTo);
+    if (out.switchTo != 0) SwitchLinuxConsole(tty_.InFd(), out.switchTo);
 }
 
 void Terminal::TakeScreen() {
@@ -289,9 +289,9 @@ void Terminal::TakeScreen() {
     }
     CheckConsole();
     if (linuxConsole_ && !rawKeyboard_) {
-        ConsoleLocks locks;
-        rawKeyboard_ = TakeConsoleKeyboard(tty_.InFd(), locks);
-        consoleKeys_ = ConsoleKeyboard{};
+        LinuxConsoleLocks locks;
+        rawKeyboard_ = TakeLinuxConsoleKeyboard(tty_.InFd(), locks);
+        consoleKeys_ = LinuxConsoleKeys{};
         consoleKeys_.capsLock = locks.capsLock;
         consoleKeys_.numLock = locks.numLock;
     }
@@ -325,7 +325,7 @@ void Terminal::GiveBack(bool drain) {
     }
     Send(ScreenBackBytes());
     if (rawKeyboard_) {
-        GiveBackConsoleKeyboard();
+        GiveBackLinuxConsoleKeyboard();
         rawKeyboard_ = false;
     }
     tcflush(tty_.InFd(), TCIFLUSH);
@@ -336,7 +336,7 @@ void Terminal::TerminalGone() {
     // Nothing can be written any more; the modes are restored for whoever
     // holds the device next.
     taken_ = false;
-    GiveBackConsoleKeyboard();
+    GiveBackLinuxConsoleKeyboard();
     tty_.Restore();
     std::exit(1);
 }
@@ -422,7 +422,7 @@ void Terminal::Look() {
     if (news.gaveBack) {
         tty_.MakeRaw();
         if (rawKeyboard_) {
-            ResumeConsoleKeyboard();
+            ResumeLinuxConsoleKeyboard();
             consoleKeys_.held = 0;  // let go while stopped
         }
         // An answer owed from before may have gone to whoever had the
@@ -546,7 +546,7 @@ uint8_t Terminal::CurrentShift() {
     uint8_t held = 0;
     char state = kGetShiftState;
     if (rawKeyboard_)
-        held = ConsoleShiftFlags(consoleKeys_);
+        held = LinuxConsoleShiftFlags(consoleKeys_);
     else if (linuxConsole_ && ioctl(tty_.InFd(), TIOCLINUX, &state) == 0)
         held = LinuxShiftToBios(state);
     else if (!ModifiersFromReports())

@@ -11,7 +11,7 @@
 #include <chrono>
 #include <thread>
 
-#include "pc/keys.h"
+#include "pc/keys/keys.h"
 #include "pc/scripted.h"
 #include "scan/catalog.h"
 #include "scan/library.h"

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "app/startup.h"
-#include "pc/codepage.h"
-#include "pc/conout.h"
 #include "pc/scripted.h"
+#include "pc/text/codepage.h"
+#include "pc/text/messages.h"
 #include "tests/batch/batch_run.h"
 #include "tests/support/run.h"
 #include "tests/support/state.h"
@@ -81,7 +81,7 @@ TEST(BatchList, InUtf8TheScreensGlyphs) {
     RunResult r;
     testing::internal::CaptureStdout();
     try {
-        ConsoleSetUtf8(true);
+        MessagesSetUtf8(true);
         StartUp(static_cast<int>(argv.size()), argv.data());
     } catch (const ProgramEnded& end) {
         r.exitCode = end.code;

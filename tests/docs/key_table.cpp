@@ -7,7 +7,7 @@
 #include <iterator>
 #include <string>
 
-#include "pc/keymap.h"
+#include "pc/keys/keymap.h"
 #include "viewer/viewer.h"
 
 namespace {

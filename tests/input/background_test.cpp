@@ -10,8 +10,8 @@
 
 #include "input/mouse.h"
 #include "input/waitevent.h"
-#include "pc/codepage.h"
-#include "pc/keys.h"
+#include "pc/keys/keys.h"
+#include "pc/text/codepage.h"
 #include "screen/scrollbar.h"
 #include "tests/support/state.h"
 

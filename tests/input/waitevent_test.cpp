@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "input/mouse.h"
-#include "pc/keys.h"
+#include "pc/keys/keys.h"
 #include "tests/support/state.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "pc/codepage.h"
-#include "pc/keys.h"
+#include "pc/keys/keys.h"
+#include "pc/text/codepage.h"
 #include "screen/screen.h"
 #include "tests/screen/video_fixture.h"
 #include "tests/support/state.h"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "pc/keys.h"
+#include "pc/keys/keys.h"
 #include "screen/screen.h"
 #include "tests/screen/video_fixture.h"
 #include "tests/support/state.h"

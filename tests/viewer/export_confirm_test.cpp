@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/keys.h"
+#include "pc/keys/keys.h"
 #include "pc/scripted.h"
 #include "scan/library.h"
 #include "tests/support/run.h"

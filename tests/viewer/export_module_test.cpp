@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "lines/linelist.h"
-#include "pc/keys.h"
+#include "pc/keys/keys.h"
 #include "pc/scripted.h"
 #include "scan/library.h"
 #include "tests/support/run.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "lines/linelist.h"
-#include "pc/codepage.h"
+#include "pc/text/codepage.h"
 #include "tests/support/state.h"
 #include "tests/viewer/viewer_support.h"
 #include "viewer/viewer.h"

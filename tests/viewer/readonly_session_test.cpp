@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/keys.h"
+#include "pc/keys/keys.h"
 #include "pc/pc.h"
 #include "tests/support/run.h"
 #include "tests/support/state.h"

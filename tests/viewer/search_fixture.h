@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "lines/linelist.h"
-#include "pc/codepage.h"
 #include "pc/scripted.h"
+#include "pc/text/codepage.h"
 #include "scan/catalog.h"
 #include "scan/scanner.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/keys.h"
+#include "pc/keys/keys.h"
 #include "pc/scripted.h"
 #include "tests/support/state.h"
 #include "viewer/search.h"

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "lines/linelist.h"
-#include "pc/codepage.h"
-#include "pc/keys.h"
+#include "pc/keys/keys.h"
 #include "pc/scripted.h"
+#include "pc/text/codepage.h"
 #include "screen/screen.h"
 #include "tests/support/state.h"
 #include "tests/viewer/search_fixture.h"

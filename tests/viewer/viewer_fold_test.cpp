@@ -4,7 +4,7 @@
 
 #include "lines/linelist.h"
 #include "lines/linetext.h"
-#include "pc/codepage.h"
+#include "pc/text/codepage.h"
 #include "scan/catalog.h"
 #include "tests/support/case_name.h"
 #include "tests/support/state.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/keys.h"
+#include "pc/keys/keys.h"
 #include "pc/scripted.h"
 #include "tests/support/run.h"
 #include "tools/omf/omf_writer.h"

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "pc/outfile.h"
-#include "pc/temporary.h"
+#include "pc/files/outfile.h"
+#include "pc/files/temporary.h"
 #include "tests/support/run.h"
 #include "tools/omf/omf_writer.h"
 

@@ -13,7 +13,7 @@
 #include <set>
 #include <string>
 
-#include "pc/outfile.h"
+#include "pc/files/outfile.h"
 #include "tests/support/run.h"
 
 namespace fs = std::filesystem;
