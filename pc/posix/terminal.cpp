@@ -2,9 +2,7 @@
 // drawing and given back at the end; video memory reaches it as frames, sent
 // whenever the program looks for input; the input bytes are decoded into
 // BIOS keys, shift flags and mouse samples.
-#include <linux/tiocl.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -17,9 +15,8 @@
 #include <string>
 
 #include "pc/host.h"
-#include "pc/keys/linuxconsolekeys.h"
 #include "pc/keystreak.h"
-#include "pc/linuxconsole/keyboard.h"
+#include "pc/linuxconsole/console.h"
 #include "pc/mousepointer.h"
 #include "pc/posix/clock.h"
 #include "pc/posix/signals.h"
@@ -92,10 +89,6 @@ constexpr char kStatusReport[] = "\x1b[5n";
 // answers CSI ? 2026 ; state $ y, state 0 when it does not know the mode;
 // one that does not answer at all does not know it either.
 constexpr char kSyncModeQuery[] = "\x1b[?2026$p";
-
-// TIOCLINUX subcode TIOCL_GETSHIFTSTATE (<linux/tiocl.h>): the Linux
-// console's shift state, one bit per KG_* modifier of <linux/keyboard.h>.
-constexpr char kGetShiftState = TIOCL_GETSHIFTSTATE;
 
 bool EnvStarts(const char* name, const char* prefix) {
     const char* v = std::getenv(name);
@@ -182,7 +175,9 @@ private:
     [[noreturn]] void TerminalGone();
     void Measure();
     uint8_t CurrentShift();
-    uint32_t IdleCap() const { return linuxConsole_ || x11_.Live() ? kShiftPollCapMs : kIdleCapMs; }
+    uint32_t IdleCap() const {
+        return console_.present || x11_.Live() ? kShiftPollCapMs : kIdleCapMs;
+    }
     // No source tells the held modifiers but what each report carries.
     bool ModifiersFromReports() const { return !input_.modifierEvents && !kittyPushed_; }
     void Send(const std::string& bytes) { WriteAll(tty_.OutFd(), bytes.data(), bytes.size()); }
@@ -204,9 +199,7 @@ private:
     const uint32_t escDelay_;
     bool taken_ = false;
     bool consoleChecked_ = false;
-    bool linuxConsole_ = false;
-    bool rawKeyboard_ = false;  // the console's keyboard is read as key codes
-    LinuxConsoleKeys consoleKeys_;
+    LinuxConsole console_;  // where the terminal is the Linux virtual console
     bool kittyPushed_ = false;
     bool syncDecided_ = false;  // the terminal's answers told whether it knows mode 2026
     bool inputGone_ = false;    // the terminal's input ended while it was given back
@@ -263,9 +256,8 @@ std::string Terminal::ScreenBackBytes() const {
 void Terminal::CheckConsole() {
     if (consoleChecked_ || !tty_.Open()) return;
     consoleChecked_ = true;
-    char shift = kGetShiftState;
-    linuxConsole_ = ioctl(tty_.InFd(), TIOCLINUX, &shift) == 0;
-    if (!linuxConsole_) return;
+    console_.present = IsLinuxConsole(tty_.InFd());
+    if (!console_.present) return;
     // With gpm running the console sends reports once they are asked for
     // (mode 1000, in the X10 form); without it none come, as before.
     mouseCapable_ = true;
@@ -274,11 +266,10 @@ void Terminal::CheckConsole() {
 
 void Terminal::FeedConsole(const char* bytes, size_t count) {
     LinuxConsoleKeyOutput out;
-    FeedLinuxConsoleKeys(consoleKeys_, bytes, count, out);
+    FeedLinuxConsole(console_, tty_.InFd(), bytes, count, out);
     if (!out.answers.empty()) FeedInput(input_, out.answers.data(), out.answers.size(), SteadyMs());
     for (const KeyCode key : out.keys)
         if (input_.keys.size() < kMaxInputKeys) input_.keys.push_back(key);
-    if (out.switchTo != 0) SwitchLinuxConsole(tty_.InFd(), out.switchTo);
 }
 
 void Terminal::TakeScreen() {
@@ -288,13 +279,7 @@ void Terminal::TakeScreen() {
         std::exit(1);
     }
     CheckConsole();
-    if (linuxConsole_ && !rawKeyboard_) {
-        LinuxConsoleLocks locks;
-        rawKeyboard_ = TakeLinuxConsoleKeyboard(tty_.InFd(), locks);
-        consoleKeys_ = LinuxConsoleKeys{};
-        consoleKeys_.capsLock = locks.capsLock;
-        consoleKeys_.numLock = locks.numLock;
-    }
+    TakeLinuxConsoleKeys(console_, tty_.InFd());
     render_.trueColour = EnvIs("COLORTERM", "truecolor", "24bit");
     InstallTerminalSignals(tty_.InFd(), tty_.Saved());
     SetResetBytes(ModesOffBytes() + ScreenBackBytes());
@@ -324,10 +309,7 @@ void Terminal::GiveBack(bool drain) {
         Send(ModesOffBytes());
     }
     Send(ScreenBackBytes());
-    if (rawKeyboard_) {
-        GiveBackLinuxConsoleKeyboard();
-        rawKeyboard_ = false;
-    }
+    GiveBackLinuxConsoleKeys(console_);
     tcflush(tty_.InFd(), TCIFLUSH);
     tty_.Restore();
 }
@@ -336,7 +318,7 @@ void Terminal::TerminalGone() {
     // Nothing can be written any more; the modes are restored for whoever
     // holds the device next.
     taken_ = false;
-    GiveBackLinuxConsoleKeyboard();
+    GiveBackLinuxConsoleKeys(console_);
     tty_.Restore();
     std::exit(1);
 }
@@ -378,7 +360,7 @@ void Terminal::Pump(int timeoutMs) {
             const ssize_t n = read(tty_.InFd(), buf, sizeof buf);
             if (n > 0) {
                 inputLog_.Read(buf, static_cast<size_t>(n));
-                if (rawKeyboard_) {
+                if (console_.rawKeyboard) {
                     FeedConsole(buf, static_cast<size_t>(n));
                 } else {
                     WatchAlt();
@@ -405,10 +387,10 @@ void Terminal::Pump(int timeoutMs) {
 // Whether Alt is held as the input is read, where a source other than the
 // input tells it; the decoder takes Esc before a key as Alt only then.
 void Terminal::WatchAlt() {
-    char state = kGetShiftState;
-    if (linuxConsole_ && ioctl(tty_.InFd(), TIOCLINUX, &state) == 0) {
+    uint8_t held = 0;
+    if (LinuxConsoleHeld(console_, tty_.InFd(), held)) {
         input_.altWatched = true;
-        input_.altHeld = (LinuxShiftToBios(state) & kBiosAlt) != 0;
+        input_.altHeld = (held & kBiosAlt) != 0;
     } else if (x11_.Live()) {
         input_.altWatched = true;
         input_.altHeld = (x11_.Held(SteadyMs(), input_.focusOut) & kBiosAlt) != 0;
@@ -421,10 +403,7 @@ void Terminal::Look() {
     const SignalNews news = TakeSignalNews();
     if (news.gaveBack) {
         tty_.MakeRaw();
-        if (rawKeyboard_) {
-            ResumeLinuxConsoleKeyboard();
-            consoleKeys_.held = 0;  // let go while stopped
-        }
+        ResumeLinuxConsoleKeys(console_);
         // An answer owed from before may have gone to whoever had the
         // terminal meanwhile: none is awaited any more.
         PacingForget(pacing_);
@@ -457,7 +436,7 @@ void Terminal::Look() {
         render_.synchronized = input_.syncModeKnown;
     }
     if (!x11Tried_ && input_.attributesAnswered && !input_.kittySupported && !win32Input_ &&
-        !linuxConsole_) {
+        !console_.present) {
         x11Tried_ = true;
         // No thread for X where there is no display to ask.
         if (XWanted()) x11_.Start([](XModifiers& source) { return StartXModifiers(source); });
@@ -543,16 +522,12 @@ bool Terminal::KeyReady() {
 
 uint8_t Terminal::CurrentShift() {
     x11Changed_ = false;
+    // The Linux console tells them itself; elsewhere the terminal's reports
+    // or the X server.
     uint8_t held = 0;
-    char state = kGetShiftState;
-    if (rawKeyboard_)
-        held = LinuxConsoleShiftFlags(consoleKeys_);
-    else if (linuxConsole_ && ioctl(tty_.InFd(), TIOCLINUX, &state) == 0)
-        held = LinuxShiftToBios(state);
-    else if (!ModifiersFromReports())
-        held = input_.heldModifiers;
-    else
-        held = x11_.Held(SteadyMs(), input_.focusOut);
+    if (!LinuxConsoleHeld(console_, tty_.InFd(), held))
+        held =
+            ModifiersFromReports() ? x11_.Held(SteadyMs(), input_.focusOut) : input_.heldModifiers;
     // With them those of the mouse press about to be polled, or of the button
     // still held: a Shift+click acts as one also when the terminal told of
     // the modifier only in the click's report (it went down before the

@@ -1,11 +1,7 @@
 // The input decoder's byte stream: plain bytes, UTF-8, Esc and the control
 // sequences it introduces, bracketed paste, the Esc delay; and the polls of
-// the mouse and of the Linux console's shift state.
+// the mouse.
 #include "pc/terminal/decoder.h"
-
-#ifdef __linux__
-#include <linux/keyboard.h>
-#endif
 
 #include <algorithm>
 #include <string_view>
@@ -385,23 +381,6 @@ uint64_t InputDeadline(const TermInput& in, uint32_t escDelayMs) {
     if (!in.unwrapped.empty()) deadline = std::min(deadline, in.unwrappedSince + escDelayMs);
     return deadline;
 }
-
-#ifdef __linux__
-uint8_t LinuxShiftToBios(int state) {
-    // The kernel's shift state has one bit per modifier of its keymaps, bit
-    // KG_SHIFT for Shift, KG_CTRL for Ctrl and so on.
-    constexpr auto held = [](int kg) { return 1 << kg; };
-    if (state < 0) return 0;
-    uint8_t bios = 0;
-    if (state & held(KG_SHIFTL)) bios |= kBiosLeftShift;
-    if (state & held(KG_SHIFTR)) bios |= kBiosRightShift;
-    // Plain Shift: which side is unknown.
-    if ((state & held(KG_SHIFT)) && !(bios & kBiosShift)) bios |= kBiosLeftShift;
-    if (state & (held(KG_CTRL) | held(KG_CTRLL) | held(KG_CTRLR))) bios |= kBiosCtrl;
-    if (state & (held(KG_ALT) | held(KG_ALTGR))) bios |= kBiosAlt;  // AltGr is the right Alt
-    return bios;
-}
-#endif
 
 void SetHeldKeys(TermInput& in, uint8_t heldKeys) {
     in.heldKeys = heldKeys;

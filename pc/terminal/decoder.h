@@ -80,7 +80,3 @@ void ExpireInput(TermInput& in, uint64_t nowMs, uint32_t escDelayMs);
 // When ExpireInput has work next: the Esc delay of a pending sequence, or the
 // end of a paste whose end marker never came; UINT64_MAX when nothing waits.
 uint64_t InputDeadline(const TermInput& in, uint32_t escDelayMs);
-#ifdef __linux__
-// The Linux console's shift state (TIOCLINUX, TIOCL_GETSHIFTSTATE) to BIOS bits.
-uint8_t LinuxShiftToBios(int tioclinuxShiftState);
-#endif

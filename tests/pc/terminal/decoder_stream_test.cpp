@@ -181,17 +181,4 @@ TEST(TermDecoderStream, KeyQueueIsBounded) {
     EXPECT_EQ(in.keys.size(), kMaxInputKeys);
 }
 
-#ifdef __linux__
-TEST(TermDecoderStream, LinuxConsoleShiftState) {
-    struct Case {
-        int state;
-        uint8_t bios;
-    } cases[] = {
-        {0x00, 0x00}, {0x01, 0x02}, {0x11, 0x02}, {0x21, 0x01}, {0x31, 0x03},  {0x04, 0x04},
-        {0x40, 0x04}, {0x08, 0x08}, {0x02, 0x08}, {0x0D, 0x0E}, {0x100, 0x00}, {-1, 0x00},
-    };
-    for (const Case& c : cases) EXPECT_EQ(LinuxShiftToBios(c.state), c.bios) << c.state;
-}
-#endif
-
 }  // namespace
