@@ -5,26 +5,13 @@ when there are none).
 
     test_batch.py QUOREL MKLIB SOURCE_DIR
 """
-import glob
 import json
 import os
 import subprocess
 import sys
 import tempfile
 
-failures = []
-
-
-def fail(message):
-    failures.append(message)
-    print("FAIL:", message)
-
-
-def run(quorel, args, cwd=None, locale="C.UTF-8"):
-    env = dict(os.environ, LC_ALL=locale)
-    return subprocess.run([quorel] + args, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
-                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60,
-                          start_new_session=True)
+from scripts import fail, finish, real_libraries, run
 
 
 def expect(r, code, what):
@@ -207,18 +194,14 @@ def main():
     check_not_omf(quorel)
     check_generated(quorel, mklib)
     check_past_four_gigabytes(quorel, mklib)
-    shared = os.environ.get("QUOREL_SHARED_LIBS", "")
-    real = sorted(glob.glob(os.path.join(shared, "*.lib"))) if shared else []
+    shared, real = real_libraries()
     if not real:
         print("note: no real libraries in QUOREL_SHARED_LIBS (%r): those checks skipped" % shared)
     for library in real:
         listed = run(quorel, ["--list", library])
         expect(listed, 0, "--list " + library)
         check_document(quorel, library, len(listed.stdout.splitlines()))
-    if failures:
-        return 1
-    print("ok")
-    return 0
+    return finish()
 
 
 if __name__ == "__main__":

@@ -6,27 +6,14 @@ Without real libraries those checks are skipped, and said so.
 
     test_check.py QUOREL MKLIB
 """
-import glob
 import json
 import os
-import shutil
 import struct
 import subprocess
 import sys
 import tempfile
 
-failures = []
-
-
-def fail(message):
-    failures.append(message)
-    print("FAIL:", message)
-
-
-def run(quorel, args):
-    return subprocess.run([quorel] + args, env=dict(os.environ, LC_ALL="C.UTF-8"),
-                          stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                          stderr=subprocess.PIPE, timeout=120, start_new_session=True)
+from scripts import fail, finish, real_libraries, run
 
 
 def check_clean(quorel, library, what):
@@ -215,8 +202,7 @@ def main():
         print(__doc__)
         return 2
     quorel, mklib = (os.path.abspath(a) for a in sys.argv[1:])
-    shared = os.environ.get("QUOREL_SHARED_LIBS", "")
-    real = sorted(glob.glob(os.path.join(shared, "*.lib"))) if shared else []
+    shared, real = real_libraries()
     with tempfile.TemporaryDirectory() as tmp:
         check_writer(quorel, mklib, tmp)
         if not real:
@@ -228,10 +214,7 @@ def main():
         for library in real:
             if os.path.basename(library) in ("maths.lib", "math387r.lib"):
                 check_planted(quorel, library, tmp)
-    if failures:
-        return 1
-    print("ok")
-    return 0
+    return finish()
 
 
 if __name__ == "__main__":

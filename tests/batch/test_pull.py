@@ -7,25 +7,13 @@ the lines. Skipped (exit 77) without real libraries.
 
     test_pull.py QUOREL
 """
-import glob
 import json
 import os
-import subprocess
 import sys
 
+from scripts import fail, finish, real_libraries, run
+
 SKIP = 77
-failures = []
-
-
-def fail(message):
-    failures.append(message)
-    print("FAIL:", message)
-
-
-def run(quorel, args):
-    return subprocess.run([quorel] + args, env=dict(os.environ, LC_ALL="C.UTF-8"),
-                          stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                          stderr=subprocess.PIPE, timeout=120, start_new_session=True)
 
 
 def lines(r):
@@ -74,8 +62,7 @@ def main():
         print(__doc__)
         return 2
     quorel = os.path.abspath(sys.argv[1])
-    shared = os.environ.get("QUOREL_SHARED_LIBS", "")
-    real = sorted(glob.glob(os.path.join(shared, "*.lib"))) if shared else []
+    shared, real = real_libraries()
     by_name = {os.path.basename(p): p for p in real}
     if "maths.lib" not in by_name or "math387r.lib" not in by_name:
         print("SKIP: maths.lib and math387r.lib are not in QUOREL_SHARED_LIBS (%r)" % shared)
@@ -84,10 +71,7 @@ def main():
     for name in ("sin_", "pow_", "__fprem_"):
         check_pull(quorel, [maths], name)
     check_pull(quorel, [math387, maths], "sin_")
-    if failures:
-        return 1
-    print("ok")
-    return 0
+    return finish()
 
 
 if __name__ == "__main__":
