@@ -65,7 +65,7 @@ NameTable::Place NameTable::Insert(std::string_view name, uint32_t value, bool& 
     if (!added) return slots_[s] - 1;
     const std::size_t size = 1 + name.size() + kValueBytes + kMarksBytes;
     if (blocks_.empty() || blockUsed_ + size > kBlockBytes) {
-        blocks_.push_back(std::make_unique<unsigned char[]>(kBlockBytes));
+        blocks_.push_back(std::make_unique_for_overwrite<unsigned char[]>(kBlockBytes));
         blockUsed_ = 0;
     }
     const auto place = static_cast<Place>(((blocks_.size() - 1) << kBlockShift) | blockUsed_);

@@ -77,7 +77,7 @@ public:
     std::string_view Keep(std::string_view name) {
         if (blocks_.empty() || kStoreBlock - used_ < name.size()) {
             if (!blocks_.empty()) ++block_;
-            if (block_ == blocks_.size()) blocks_.push_back(std::make_unique<char[]>(kStoreBlock));
+            if (block_ == blocks_.size()) blocks_.push_back(std::make_unique_for_overwrite<char[]>(kStoreBlock));
             used_ = 0;
         }
         char* at = blocks_[block_].get() + used_;
@@ -96,7 +96,7 @@ ModuleWalker::ModuleWalker(ByteSource& source, uint64_t length, NameChoice choic
     : source_(source),
       length_(length),
       choice_(choice),
-      window_(std::make_unique<unsigned char[]>(kWindowSize)),
+      window_(std::make_unique_for_overwrite<unsigned char[]>(kWindowSize)),
       store_(std::make_unique<NameStore>()) {}
 
 ModuleWalker::~ModuleWalker() = default;
