@@ -8,8 +8,6 @@
 #include <string_view>
 #include <vector>
 
-#include "scan/omfrecord.h"
-
 enum class DefinitionKind : uint8_t {
     Public,    // PUBDEF, 16-bit (0x90) and 32-bit (0x91)
     Communal,  // COMDEF (0xB0)
@@ -57,6 +55,22 @@ struct ModuleNames {
         lnames.clear();
         imports.clear();
     }
+
+    // As the record reader tells them (batch/recordnames.h).
+    void Define(std::string_view name, DefinitionKind kind) { definitions.push_back({name, kind}); }
+    void DefineImport(std::string_view name, const Import& import) {
+        definitions.push_back(
+            {name, DefinitionKind::Import, static_cast<uint32_t>(imports.size())});
+        imports.push_back(import);
+    }
+    void Need(std::string_view name, bool comdat) { externals.push_back({name, comdat}); }
+    void AddLname(std::string_view name) { lnames.push_back(name); }
+    // The name an LNAMES index gives; false for one outside the names read.
+    bool LnameAt(unsigned index, std::string_view& name) const {
+        if (index < 1 || index > lnames.size()) return false;
+        name = lnames[index - 1];
+        return true;
+    }
 };
 
 // Which names a reader wants; LNAMES are always kept, as COMDAT and CEXTDEF
@@ -65,8 +79,3 @@ struct NameChoice {
     bool definitions = true;
     bool externals = true;
 };
-
-// Appends what one record of a module defines or asks for to `names`: PUBDEF,
-// COMDEF, ALIAS, COMDAT, import COMENT; EXTDEF, CEXTDEF; LNAMES, LLNAMES.
-// Other records add nothing. A body cut short gives the entries it holds whole.
-void ReadRecordNames(const omf::RecordView& record, ModuleNames& names, NameChoice choice);

@@ -1,7 +1,11 @@
 // --json: the catalogue as one JSON document, its names decoded from code
-// page 866 into UTF-8, written one module at a time.
+// page 866 into UTF-8, written one module at a time. A module's publics and
+// externals are written as its records give them, into lists of their own,
+// for its head comes first and holds its size, which only its end tells.
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -9,6 +13,7 @@
 #include "batch/forms.h"
 #include "batch/jsonstring.h"
 #include "batch/output.h"
+#include "batch/recordnames.h"
 
 namespace {
 // Literal pieces of the document, copied without their final zero.
@@ -16,6 +21,11 @@ template <std::size_t N>
 char* Put(char* w, const char (&piece)[N]) {
     std::memcpy(w, piece, N - 1);
     return w + N - 1;
+}
+
+template <std::size_t N>
+void OutPiece(const char (&piece)[N]) {
+    OutBytes(piece, N - 1);
 }
 
 constexpr std::size_t kDecimalRoom = 20;  // the digits of a 64-bit number
@@ -61,44 +71,99 @@ void MakeKindTails() {
     }
 }
 constexpr std::size_t kEntryRoom = kJsonNameRoom + 40;  // a name and the pieces around it
+// An import's entry: its name, its DLL's and its entry's, and the pieces.
+constexpr std::size_t kImportRoom = 3 * kJsonNameRoom + 80;
 
-char* PublicEntry(char* w, const Definition& d, bool first) {
-    w = first ? Put(w, "{\"name\": ") : Put(w, ", {\"name\": ");
-    w = JsonString(w, d.name, JsonText::Cp866);
-    const KindTail& tail = kindTails[static_cast<std::size_t>(d.kind)];
+// Every entry of a list is written with the ", " that parts it from the
+// entry before; the list leaves out the first one's.
+constexpr std::size_t kPartingBytes = 2;
+
+char* PublicEntry(char* w, std::string_view name, DefinitionKind kind) {
+    w = JsonString(Put(w, ", {\"name\": "), name, JsonText::Cp866);
+    const KindTail& tail = kindTails[static_cast<std::size_t>(kind)];
     std::memcpy(w, tail.bytes, sizeof tail.bytes);
     return w + tail.length;
 }
 
 // The rest of an import's entry: its DLL and its entry, a name or an ordinal.
-void ImportTail(const Import& import) {
-    OutCommit(JsonString(Put(OutRoom(kEntryRoom), ", \"dll\": "), import.dll, JsonText::Cp866));
-    char* w = Put(OutRoom(kEntryRoom), ", \"entry\": ");
+char* ImportTail(char* w, const Import& import) {
+    w = JsonString(Put(w, ", \"dll\": "), import.dll, JsonText::Cp866);
+    w = Put(w, ", \"entry\": ");
     w = import.byOrdinal ? Decimal(w, import.ordinal)
                          : JsonString(w, import.entryName, JsonText::Cp866);
-    OutCommit(Put(w, "}"));
+    return Put(w, "}");
 }
 
-char* ExternalEntry(char* w, std::string_view name, bool first) {
-    return JsonString(first ? w : Put(w, ", "), name, JsonText::Cp866);
+// The entries of one list of a module, as its records give them; kept
+// for the next module.
+class EntryList {
+public:
+    // Room for `count` bytes after the entries written; Commit(end) keeps
+    // what was written into it.
+    char* Room(std::size_t count) {
+        if (capacity_ - used_ < count) Grow(count);
+        return bytes_.get() + used_;
+    }
+    void Commit(const char* end) { used_ = static_cast<std::size_t>(end - bytes_.get()); }
+    void WriteOut() const {
+        if (used_ != 0) OutBytes(bytes_.get() + kPartingBytes, used_ - kPartingBytes);
+    }
+    void Clear() { used_ = 0; }
+
+private:
+    void Grow(std::size_t count) {
+        const std::size_t capacity = std::max(2 * capacity_, used_ + count);
+        auto bytes = std::make_unique_for_overwrite<char[]>(capacity);
+        if (used_ != 0) std::memcpy(bytes.get(), bytes_.get(), used_);
+        bytes_ = std::move(bytes);
+        capacity_ = capacity;
+    }
+
+    std::unique_ptr<char[]> bytes_;
+    std::size_t capacity_ = 0;
+    std::size_t used_ = 0;
+};
+
+// The module at hand: its two lists written as the record reader
+// (batch/recordnames.h) tells its names. Its LNAMES stay in the walk's
+// names, which keeps them while the walk reads on.
+struct JsonModule {
+    EntryList publics;
+    EntryList externals;  // the document's externals are the EXTDEF names
+    ModuleNames* names = nullptr;
+
+    void Define(std::string_view name, DefinitionKind kind) {
+        publics.Commit(PublicEntry(publics.Room(kEntryRoom), name, kind));
+    }
+    void DefineImport(std::string_view name, const Import& import) {
+        char* w = PublicEntry(publics.Room(kImportRoom), name, DefinitionKind::Import);
+        publics.Commit(ImportTail(w, import));
+    }
+    void Need(std::string_view name, bool comdat) {
+        if (comdat) return;
+        char* w = Put(externals.Room(kEntryRoom), ", ");
+        externals.Commit(JsonString(w, name, JsonText::Cp866));
+    }
+    void AddLname(std::string_view name) { names->AddLname(name); }
+    bool LnameAt(unsigned index, std::string_view& name) const {
+        return names->LnameAt(index, name);
+    }
+};
+
+void ReadRecord(void* context, const omf::RecordView& record, ModuleNames& names) {
+    auto& module = *static_cast<JsonModule*>(context);
+    module.names = &names;
+    ReadRecordNames(record, module, NameChoice{});
 }
 
-void ModuleEntry(const WalkedModule& m, bool first) {
+void ModuleEntry(const WalkedModule& m, JsonModule& module, bool first) {
     OutCommit(ModuleHead(OutRoom(kHeadRoom), m, first));
-    const ModuleNames& names = m.names;
-    for (std::size_t i = 0; i < names.definitions.size(); ++i) {
-        const Definition& d = names.definitions[i];
-        OutCommit(PublicEntry(OutRoom(kEntryRoom), d, i == 0));
-        if (d.kind == DefinitionKind::Import) ImportTail(names.imports[d.import]);
-    }
-    OutCommit(Put(OutRoom(kEntryRoom), "], \"externals\": ["));
-    bool firstExternal = true;
-    for (const External& e : names.externals) {
-        if (e.comdat) continue;  // the document's externals are the EXTDEF names
-        OutCommit(ExternalEntry(OutRoom(kEntryRoom), e.name, firstExternal));
-        firstExternal = false;
-    }
-    OutCommit(Put(OutRoom(kEntryRoom), "]}"));
+    module.publics.WriteOut();
+    OutPiece("], \"externals\": [");
+    module.externals.WriteOut();
+    OutPiece("]}");
+    module.publics.Clear();
+    module.externals.Clear();
 }
 
 // The document's head: the path as typed and the library's numbers. A plain
@@ -121,11 +186,14 @@ void DocumentHead(const char* path, uint64_t length, const ModuleWalker& walker)
 
 int WriteJson(const BatchRequest& request, ModuleWalker& walker, uint64_t length) {
     MakeKindTails();
+    JsonModule module;
+    walker.ReadRecordsWith(ReadRecord, &module);
     // The first module read, the library header is too.
     const WalkedModule* m = walker.Next();
     DocumentHead(request.library, length, walker);
     const bool none = m == nullptr;
-    for (bool first = true; m != nullptr; m = walker.Next(), first = false) ModuleEntry(*m, first);
+    for (bool first = true; m != nullptr; m = walker.Next(), first = false)
+        ModuleEntry(*m, module, first);
     const std::string_view end = none ? "]}\n" : "\n]}\n";
     OutBytes(end.data(), end.size());
     return FinishOutput();

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstring>
 
-#include "pc/text/codepage.h"
+#include "pc/text/codepage.h"  // kCp866ToUnicode, EncodeUtf8, CopyPlainRun
 
 namespace {
 // The form of a byte that does not stand for itself.
@@ -37,22 +37,6 @@ constexpr auto kJsonForms = [] {
 
 constexpr char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD
 
-// A name of 8 to 16 bytes that all stand for themselves, the most common,
-// copied as two words that may overlap; false, with nothing written, for
-// any other.
-bool ShortPlain(char*& w, const unsigned char* p, std::size_t size) {
-    if (size < 8 || size > 16) return false;
-    uint64_t head;
-    uint64_t tail;
-    std::memcpy(&head, p, sizeof head);
-    std::memcpy(&tail, p + size - 8, sizeof tail);
-    if ((NotPlainBytes(head, true) | NotPlainBytes(tail, true)) != 0) return false;
-    std::memcpy(w, &head, sizeof head);
-    std::memcpy(w + size - 8, &tail, sizeof tail);
-    w += size;
-    return true;
-}
-
 // The length of the UTF-8 sequence at p (up to end) when it is one, else 0.
 std::size_t Utf8Length(const unsigned char* p, const unsigned char* end) {
     const std::size_t length = *p >= 0xF0 && *p < 0xF5 ? 4 : *p >= 0xE0 ? 3 : *p >= 0xC2 ? 2 : 0;
@@ -63,11 +47,10 @@ std::size_t Utf8Length(const unsigned char* p, const unsigned char* end) {
 }
 }  // namespace
 
-char* JsonString(char* w, std::string_view bytes, JsonText text) {
+char* JsonStringOfAnyBytes(char* w, std::string_view bytes, JsonText text) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const auto* const end = p + bytes.size();
     *w++ = '"';
-    if (ShortPlain(w, p, bytes.size())) p = end;
     while (p < end) {
         const std::size_t plain = CopyPlainRun(p, static_cast<std::size_t>(end - p), true, w);
         w += plain;

@@ -12,6 +12,7 @@
 #include "batch/jsonstring.h"
 #include "batch/nametable.h"
 #include "batch/output.h"
+#include "batch/recordnames.h"
 #include "batch/resolve.h"
 #include "batch/walk.h"
 #include "pc/files/infile.h"

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "batch/recordnames.h"
 #include "scan/omf_records.h"
 
 namespace {
@@ -77,7 +78,8 @@ public:
     std::string_view Keep(std::string_view name) {
         if (blocks_.empty() || kStoreBlock - used_ < name.size()) {
             if (!blocks_.empty()) ++block_;
-            if (block_ == blocks_.size()) blocks_.push_back(std::make_unique_for_overwrite<char[]>(kStoreBlock));
+            if (block_ == blocks_.size())
+                blocks_.push_back(std::make_unique_for_overwrite<char[]>(kStoreBlock));
             used_ = 0;
         }
         char* at = blocks_[block_].get() + used_;
@@ -266,7 +268,10 @@ bool ModuleWalker::HandleRecord(const omf::RecordHeader& header) {
                 Stop(WalkStop::Sound, at);
             return false;
         default:
-            if (open_ && (choice_.definitions || choice_.externals))
+            if (!open_) break;
+            if (reader_ != nullptr)
+                reader_(readerContext_, record, module_.names);
+            else if (choice_.definitions || choice_.externals)
                 ReadRecordNames(record, module_.names, choice_);
             break;
     }

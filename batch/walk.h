@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "batch/definitions.h"
+#include "scan/omfrecord.h"
 
 // Where the walk's bytes come from, read once from the start.
 class ByteSource {
@@ -99,6 +100,16 @@ public:
     // left, and then End() says how the walk ended.
     const WalkedModule* Next();
     WalkEnd End() const { return end_; }
+    // Hands each record of a module to `reader` in place of the walk's own
+    // reading of its names into module.names, which then holds only what the
+    // reader keeps there (its names are kept when the window moves on, as
+    // the walk's own are). The records are those of the module that Next
+    // gives out next.
+    using RecordReader = void (*)(void* context, const omf::RecordView& record, ModuleNames& names);
+    void ReadRecordsWith(RecordReader reader, void* context) {
+        reader_ = reader;
+        readerContext_ = context;
+    }
     // A library's page size (its header's record length + 3); 0 for a file
     // that begins with no library header (a plain object file).
     uint32_t PageSize() const { return pageSize_; }
@@ -130,6 +141,8 @@ private:
     ByteSource& source_;
     uint64_t length_;
     NameChoice choice_;
+    RecordReader reader_ = nullptr;
+    void* readerContext_ = nullptr;
     std::unique_ptr<unsigned char[]> window_;
     uint64_t windowStart_ = 0;  // the file offset of window_[0]
     std::size_t windowBytes_ = 0;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/recordnames.h"
 #include "batch/walk.h"
 #include "tools/omf/omf_writer.h"
 

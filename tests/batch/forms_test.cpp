@@ -272,6 +272,51 @@ TEST(BatchJson, WholeExtentsAndNamesDecoded) {
         EXPECT_NE(r.out.find(part), std::string::npos) << part;
 }
 
+TEST(BatchJson, EveryKindOfEntryAsItsRecordsGiveIt) {
+    // The LNAMES that the COMDAT and CEXTDEF name through stand more than a
+    // window of reading before them; the CEXTDEF's name is no external of
+    // the document.
+    std::string filler;
+    for (int record = 0; record < 15; ++record) {
+        std::vector<omf::Public> publics;
+        for (int i = 0; i < 100; ++i)
+            publics.push_back({std::string(200, 'f') + std::to_string(record * 100 + i)});
+        filler += omf::Pubdef(publics);
+    }
+    const std::string records =
+        omf::Lnames({"", "_TEXT"}) + omf::Llnames({"?inl@@YAXXZ"}) + filler +
+        omf::Pubdef({{"_pub32"}}, 0, 1, 0, false, true) + omf::Comdef({{"__bufin", 512}}) +
+        omf::Alias({{"@f$qv", "@f$qi"}}) + omf::Comdat(3, "\xC3") +
+        omf::ImportByName("_Beep@8", "KERNEL32.dll", "Beep") +
+        omf::ImportByName("_Sleep", "KERNEL32.dll", "") +
+        omf::ImportByOrdinal("_Ord", "WSOCK32.dll", 23) + omf::Extdef({"_e1"}) +
+        omf::Lnames({"_cx"}) + omf::Cextdef({4}) + omf::Extdef({"_e\x22\xE2"});
+    const std::string object = omf::Theadr("KINDS") + records + omf::Modend();
+    ASSERT_GT(object.size(), 300000u);
+    const BatchRun r = RunForm({"--json", WriteLibrary(object, "KINDS.OBJ")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string head =
+        "{\"name\": \"KINDS\", \"offset\": 0, \"size\": " + std::to_string(object.size()) +
+        ", \"publics\": [{\"name\": \"" + std::string(200, 'f') + "0\", \"kind\": \"public\"}, ";
+    EXPECT_NE(r.out.find(head), std::string::npos) << r.out.substr(0, 400);
+    const std::string tail =
+        "\"" + std::string(200, 'f') +
+        "1499\", \"kind\": \"public\"}, "
+        "{\"name\": \"_pub32\", \"kind\": \"public\"}, "
+        "{\"name\": \"__bufin\", \"kind\": \"communal\"}, "
+        "{\"name\": \"@f$qv\", \"kind\": \"alias\"}, "
+        "{\"name\": \"?inl@@YAXXZ\", \"kind\": \"comdat\"}, "
+        "{\"name\": \"_Beep@8\", \"kind\": \"import\", \"dll\": \"KERNEL32.dll\", "
+        "\"entry\": \"Beep\"}, "
+        "{\"name\": \"_Sleep\", \"kind\": \"import\", \"dll\": \"KERNEL32.dll\", "
+        "\"entry\": \"_Sleep\"}, "
+        "{\"name\": \"_Ord\", \"kind\": \"import\", \"dll\": \"WSOCK32.dll\", "
+        "\"entry\": 23}], \"externals\": [\"_e1\", \"_e\\\"т\"]}\n]}\n";
+    ASSERT_GE(r.out.size(), tail.size());
+    EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '{'), 1 + 1 + 1500 + 7);
+}
+
 TEST(BatchForms, ADamagedLibraryGivesWhatWasReadThenWhereItStoppedAndExitTwo) {
     const omf::Library lib = omf::BuildLibrary(kModules);
     const std::string cut = WriteLibrary(lib.bytes.substr(0, lib.offsets[2] + 6), "CUT.LIB");
@@ -385,8 +430,9 @@ std::u32string Utf32(const std::string& utf8) {
 TEST(BatchJson, EveryByteOfANameAndAPathWithBackslashAndQuoteReadBackByAParser) {
     // Every byte but 0 in a module name and in a public name; the decoding
     // the document must give: a control byte as itself, the rest as CP866.
-    // Each byte also in a short name of its own (12 bytes, which are
-    // written eight at a time), as external names.
+    // Each byte also in a short name of its own, of 4 to 16 bytes (which are
+    // looked at as two pieces that overlap) at a place that moves with the
+    // byte, as external names.
     std::string all;
     std::u32string decoded;
     std::vector<std::string> shortNames;
@@ -396,8 +442,12 @@ TEST(BatchJson, EveryByteOfANameAndAPathWithBackslashAndQuoteReadBackByAParser) 
             b < 0x20 || b == 0x7F ? static_cast<char32_t>(b) : kCp866ToUnicode[b];
         all += static_cast<char>(b);
         decoded += meant;
-        shortNames.push_back("_abcd" + std::string(1, static_cast<char>(b)) + "efghij");
-        shortDecoded.push_back(U"_abcd" + std::u32string(1, meant) + U"efghij");
+        std::string name(4 + b % 13, 'a');
+        std::u32string nameDecoded(name.size(), U'a');
+        name[b % name.size()] = static_cast<char>(b);
+        nameDecoded[b % name.size()] = meant;
+        shortNames.push_back(name);
+        shortDecoded.push_back(nameDecoded);
     }
     std::vector<std::string> externals = {all};
     externals.insert(externals.end(), shortNames.begin(), shortNames.end());
