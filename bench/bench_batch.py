@@ -21,9 +21,9 @@ Then --uses, --pull and --check on libraries of 4,000, 16,000 and 32,000
 modules (10 public names of real names' lengths and 5 external names each,
 the externals naming other modules' publics, so that --pull takes module
 after module), made with
-the project's mklib (--omf-mklib): each form's CPU time a byte at the
-largest at most 1.3 times that at the smallest (linear in the library's
-size), --uses's peak memory under 16 MB, and --pull's and --check's memory
+the project's mklib (--omf-mklib), the three run in turn: each form's CPU
+time a byte at the largest at most 1.3 times that at the smallest (linear
+in the library's size), --uses's peak memory under 16 MB, and --pull's and --check's memory
 a defined name (their peak's growth over the names' growth) at most 40
 bytes.
 Exits 1 when a target is missed.
@@ -179,9 +179,15 @@ def measure_growth(quorel, omf_mklib, tmp, runs, env, missed):
         print(f"  peak memory: {TIME} is missing, not measured")
     for label, args in forms.items():
         cpu, peaks = [], []
-        for modules, library, first, size in rows:
-            argv = [quorel] + args(first) + [library]
-            c = statistics.median(timed(argv, env)[1] for _ in range(runs))
+        # The libraries alternate run by run, so that a change in the
+        # machine's load weighs on each alike.
+        argvs = [[quorel] + args(first) + [library] for _, library, first, _ in rows]
+        times = [[] for _ in rows]
+        for _ in range(runs):
+            for argv, got in zip(argvs, times):
+                got.append(timed(argv, env)[1])
+        for (modules, library, first, size), argv, got in zip(rows, argvs, times):
+            c = statistics.median(got)
             cpu.append(c / size)
             kb = peak_kb(argv, env) if memory else 0
             peaks.append(kb)
