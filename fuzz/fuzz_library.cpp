@@ -19,6 +19,7 @@
 //   the rest    the library
 // A fatal path ends with ProgramEnded, which ends the run cleanly.
 #include <fcntl.h>
+#include <sanitizer/common_interface_defs.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -157,13 +158,15 @@ std::vector<uint64_t> WalkModules(const uint8_t* lib, size_t size) {
 // the module's bytes.
 void RunBatchForms(const uint8_t* lib, size_t size) {
     const std::vector<uint64_t> offsets = WalkModules(lib, size);
-    // The forms' messages (a damaged library's above all) go nowhere.
+    // The forms' messages (a damaged library's above all) go nowhere; a
+    // sanitizer's report of a fault in them still reaches standard error.
     std::fflush(stderr);
     const int savedStderr = dup(2);
     const int devNull = open("/dev/null", O_WRONLY);
     if (savedStderr < 0 || devNull < 0 || dup2(devNull, 2) < 0)
         Fail("cannot silence standard error");
     close(devNull);
+    __sanitizer_set_report_fd(reinterpret_cast<void*>(static_cast<intptr_t>(savedStderr)));
     const std::string extractPath = scratchDir + "/module";
     std::vector<std::string> names;
     for (const uint64_t offset : offsets) names.push_back("@" + std::to_string(offset));
@@ -204,6 +207,7 @@ void RunBatchForms(const uint8_t* lib, size_t size) {
     std::remove(extractPath.c_str());
     std::fflush(stderr);
     dup2(savedStderr, 2);
+    __sanitizer_set_report_fd(reinterpret_cast<void*>(static_cast<intptr_t>(2)));
     close(savedStderr);
 }
 
