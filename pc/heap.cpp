@@ -30,7 +30,7 @@ uintptr_t farKeptNext = 0;
 uintptr_t farKeptEnd = 0;
 
 void* FarMalloc(uint32_t size) {
-    if (size == 0 || !CurrentMachine().AllocAllowed()) return nullptr;
+    if (size == 0 || !FarAllocAllowed()) return nullptr;
     return std::malloc(size);
 }
 
@@ -40,10 +40,6 @@ void FarFree(void* block) {
 
 uint32_t FarCoreLeft() {
     return ServiceMachine().HeapFree();
-}
-
-bool FarAllocAllowed() {
-    return CurrentMachine().AllocAllowed();
 }
 
 // A new chunk for a block of `size` bytes that the newest one cannot hold.

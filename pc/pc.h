@@ -68,7 +68,14 @@ uint32_t FarCoreLeft();
 // names, each in a block of its own.
 extern uintptr_t farKeptNext;  // the first free byte of the newest host block
 extern uintptr_t farKeptEnd;   // the byte after that block; 0 before the first
-bool FarAllocAllowed();
+// The installed backend's countdown to a failing allocation
+// (Machine::failAllocAt; a zero of its own before one is installed).
+extern uint32_t* farFailAllocAt;
+// Whether the next heap allocation may succeed: the backend's say over each.
+inline bool FarAllocAllowed() {
+    uint32_t& at = *farFailAllocAt;
+    return at == 0 || --at != 0;
+}
 void* FarMallocKeptInNewBlock(uint32_t size, uint32_t align);
 inline void* FarMallocKept(uint32_t size, uint32_t align) {
     if (size == 0 || !FarAllocAllowed()) return nullptr;
