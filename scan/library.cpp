@@ -22,6 +22,7 @@ void ResetLibrary() {
 }
 
 bool AllocModuleTable() {
+    FarKeptForLibrary(libLength);
     objMax = libLength / 12;
     if (objMax > kObjLimit) objMax = kObjLimit;
     obj = static_cast<OBJ**>(FarMalloc(objMax * static_cast<uint32_t>(sizeof(OBJ*))));
