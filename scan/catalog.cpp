@@ -142,7 +142,7 @@ long ReadHeldEntries(const unsigned char* body, long unread, long offsetBytes, c
         if (size > left) break;
         if ((entry[size - 1] & 0x80) != 0 && ++size > left) break;  // an index of two bytes
         const std::size_t kept = std::min<std::size_t>(length, kNameKept);
-        const bool whole = entry + 1 + kNameKept <= libBlock + kLibBlockSize;
+        const bool whole = entry + 1 + kNameKept <= libHeld + (libBlockEnd - libBlockPos);
         StoreName(entry + 1, kept, names, count, kind, noMemory, whole);
         lastName = entry + 1;
         lastKept = kept;

@@ -3,6 +3,7 @@
 
 #include "pc/pc.h"
 #include "scan/catalog.h"
+#include "scan/libreader.h"
 
 FILE* libFile = nullptr;
 uint32_t libLength = 0;
@@ -12,6 +13,7 @@ uint8_t debugTrace = 0;
 const char* libPath = nullptr;
 
 void ResetLibrary() {
+    LibDetach();
     if (libFile != nullptr) std::fclose(libFile);
     libFile = nullptr;
     libLength = 0;

@@ -162,6 +162,7 @@ void ScanRecords() {
 
 void ScanLibrary() {
     ScanRecords();
+    LibDetach();
     MessagesFlushHeld();
 }
 
