@@ -134,6 +134,7 @@ long ReadHeldEntries(const unsigned char* body, long unread, long offsetBytes, c
     long taken = 0;
     const unsigned char* lastName = nullptr;
     std::size_t lastKept = 0;
+    const unsigned char* const heldEnd = libHeld + (libBlockEnd - libBlockPos);
     while (unread - taken > 2) {
         const unsigned char* entry = body + taken;
         const long left = unread - taken;
@@ -142,7 +143,7 @@ long ReadHeldEntries(const unsigned char* body, long unread, long offsetBytes, c
         if (size > left) break;
         if ((entry[size - 1] & 0x80) != 0 && ++size > left) break;  // an index of two bytes
         const std::size_t kept = std::min<std::size_t>(length, kNameKept);
-        const bool whole = entry + 1 + kNameKept <= libHeld + (libBlockEnd - libBlockPos);
+        const bool whole = entry + 1 + kNameKept <= heldEnd;
         StoreName(entry + 1, kept, names, count, kind, noMemory, whole);
         lastName = entry + 1;
         lastKept = kept;
