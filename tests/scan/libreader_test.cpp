@@ -28,9 +28,14 @@ std::string ReadAll(const std::string& path, std::size_t size, bool inPlace,
     libFile = std::fopen(path.c_str(), "rb");
     EXPECT_NE(libFile, nullptr);
     LibAttach(inPlace);
-#ifndef _WIN32  // POSIX hosts map a regular file: all of it is held at once
-    EXPECT_EQ(libBlockEnd - libBlockPos, inPlace ? static_cast<long>(size) : 0L);
+    // A POSIX host maps a regular file: all of it is held at once. Windows
+    // maps none, and the reader takes blocks either way.
+#ifdef _WIN32
+    constexpr bool kHostMaps = false;
+#else
+    constexpr bool kHostMaps = true;
 #endif
+    EXPECT_EQ(libBlockEnd - libBlockPos, inPlace && kHostMaps ? static_cast<long>(size) : 0L);
     std::string seen;
     auto mark = [&] { seen += " @" + std::to_string(LibTell()) + (LibEof() ? " eof" : "") + "\n"; };
     for (const Step& s : steps) {
