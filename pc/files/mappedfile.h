@@ -1,7 +1,7 @@
 // The host's service for reading an opened file in place: its bytes mapped
 // into memory, read as the host's own copy of the file, with no copy into a
-// block of the reader's (on a large library that copy cost the scan more than
-// reading the records). While a file is mapped, the pages that it no longer
+// block of the reader's (on the largest library that copy was some 50 µs of
+// a start of 0.9 ms). While a file is mapped, the pages that it no longer
 // has (another program cut it short meanwhile) read as zeros, where they
 // would end the program.
 //

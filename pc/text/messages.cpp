@@ -49,6 +49,11 @@ bool Write(FILE* stream, const char* bytes, std::size_t count) {
 // The held text and the text of one call go out, each line begun by the
 // prefix.
 void Emit() {
+    if (heldLength != 0 && pending.empty() && *linePrefix == 0) {
+        Write(conStream, held, heldLength);  // the held text alone, as it is
+        heldLength = 0;
+        return;
+    }
     if (heldLength != 0) {
         pending.insert(0, held, heldLength);
         heldLength = 0;
