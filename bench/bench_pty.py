@@ -7,6 +7,7 @@ notices.
                [--readfile build/bench/bench_readfile] [--floor build/bench/bench_floor]
                [--core build/bench/bench_core] [--shared-libs ../shared/libs]
                [--idle SECONDS] [--starts N] [--keys N] [--runs N] [--no-slow]
+               [--start-only]
 
 With --core, the in-process benchmark program runs first and prints its
 figures (no targets), so one command gives everything.
@@ -644,6 +645,8 @@ def main():
     ap.add_argument("--runs", type=int, default=9, help="searches, and reports")
     ap.add_argument("--no-slow", action="store_true",
                     help="leave out the links with a round trip and the slow links")
+    ap.add_argument("--start-only", action="store_true",
+                    help="only the start-up measures: the first screen and the trace")
     args = ap.parse_args()
     args.quorel = os.path.abspath(args.quorel)
     args.mklib = os.path.abspath(args.mklib)
@@ -669,8 +672,9 @@ def main():
               f"libraries in {tmp}; {LARGEST} {os.path.getsize(LARGEST)} bytes", flush=True)
         v = Verdicts()
         measure_start(args, env, v)
-        measure_session(args, env, v)
-        if not args.no_slow:
+        if not args.start_only:
+            measure_session(args, env, v)
+        if not args.no_slow and not args.start_only:
             measure_round_trips(args, env, v)
             measure_slow_links(args, env, v)
         if not core_ok:

@@ -19,6 +19,7 @@ struct KeptChunk {
 constexpr std::size_t kFirstChunkBytes = 64 * 1024;
 
 KeptChunk* keptChunks = nullptr;  // the newest chunk
+bool largeLibrary = false;        // FarKeptForLibrary was told of one over a large block
 
 uintptr_t AlignUp(uintptr_t at, uint32_t align) {
     return (at + align - 1) & ~(uintptr_t{align} - 1);
@@ -30,7 +31,7 @@ uintptr_t farKeptNext = 0;
 uintptr_t farKeptEnd = 0;
 
 void* FarMalloc(uint32_t size) {
-    if (size == 0 || !CurrentMachine().AllocAllowed()) return nullptr;
+    if (size == 0 || !FarAllocAllowed()) return nullptr;
     return std::malloc(size);
 }
 
@@ -42,15 +43,11 @@ uint32_t FarCoreLeft() {
     return ServiceMachine().HeapFree();
 }
 
-bool FarAllocAllowed() {
-    return CurrentMachine().AllocAllowed();
-}
-
 // A new chunk for a block of `size` bytes that the newest one cannot hold.
 // Never inlined: the leak check names it (tests/lsan.supp).
 [[gnu::noinline]] void* FarMallocKeptInNewBlock(uint32_t size, uint32_t align) {
     const std::size_t least = sizeof(KeptChunk) + align + size;
-    const bool large = keptChunks != nullptr || least > kFirstChunkBytes;
+    const bool large = keptChunks != nullptr || least > kFirstChunkBytes || largeLibrary;
     const std::size_t bytes =
         large ? (least + kLargeBlockBytes - 1) / kLargeBlockBytes * kLargeBlockBytes
               : kFirstChunkBytes;
@@ -64,7 +61,12 @@ bool FarAllocAllowed() {
     return reinterpret_cast<void*>(at);
 }
 
+void FarKeptForLibrary(std::size_t libraryBytes) {
+    largeLibrary = libraryBytes > kLargeBlockBytes;
+}
+
 void FarFreeKept() {
+    largeLibrary = false;
     while (keptChunks != nullptr) {
         KeptChunk* chunk = keptChunks;
         keptChunks = chunk->previous;

@@ -5,10 +5,14 @@
 
 namespace {
 Machine* current = nullptr;
-}
+uint32_t noFailures = 0;
+}  // namespace
+
+uint32_t* farFailAllocAt = &noFailures;
 
 void SetMachine(Machine* machine) {
     current = machine;
+    farFailAllocAt = machine != nullptr ? &machine->failAllocAt : &noFailures;
 }
 
 Machine& CurrentMachine() {

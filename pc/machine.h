@@ -21,8 +21,10 @@ public:
     virtual MouseRegs Mouse(MouseRegs in) = 0;
     virtual DosTime Time() = 0;
     virtual uint32_t HeapFree() = 0;
-    // Whether the next heap allocation may succeed.
-    virtual bool AllocAllowed() { return true; }
+    // Heap failures: the n-th allocation from now fails when this is n; 0
+    // never. FarAllocAllowed counts it down in place, with no call for each
+    // of a library's thousands of names.
+    uint32_t failAllocAt = 0;
     // Told before each service but KeyReady is answered (the services end a
     // busy loop of key checks, KeyReadyStreak).
     virtual void OtherService() {}

@@ -4,6 +4,7 @@
 // (a real terminal or a scripted one) is set once with SetMachine.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "pc/video.h"
@@ -68,7 +69,14 @@ uint32_t FarCoreLeft();
 // names, each in a block of its own.
 extern uintptr_t farKeptNext;  // the first free byte of the newest host block
 extern uintptr_t farKeptEnd;   // the byte after that block; 0 before the first
-bool FarAllocAllowed();
+// The installed backend's countdown to a failing allocation
+// (Machine::failAllocAt; a zero of its own before one is installed).
+extern uint32_t* farFailAllocAt;
+// Whether the next heap allocation may succeed: the backend's say over each.
+inline bool FarAllocAllowed() {
+    uint32_t& at = *farFailAllocAt;
+    return at == 0 || --at != 0;
+}
 void* FarMallocKeptInNewBlock(uint32_t size, uint32_t align);
 inline void* FarMallocKept(uint32_t size, uint32_t align) {
     if (size == 0 || !FarAllocAllowed()) return nullptr;
@@ -77,8 +85,14 @@ inline void* FarMallocKept(uint32_t size, uint32_t align) {
     farKeptNext = at + size;
     return reinterpret_cast<void*>(at);
 }
-// Frees every block FarMallocKept has given, for a program that scans many
-// libraries in turn (the benchmarks, the fuzzer).
+// Told before a library's catalogue goes into kept blocks, with the
+// library's size: one larger than a large block of the host's
+// (kLargeBlockBytes) holds more names than the small first chunk, so its
+// blocks begin in a large block, and no small pages are touched first.
+void FarKeptForLibrary(std::size_t libraryBytes);
+// Frees every block FarMallocKept has given, and forgets the library told,
+// for a program that scans many libraries in turn (the benchmarks, the
+// fuzzer).
 void FarFreeKept();
 
 // Ends the program with an exit code; standard output is flushed first.

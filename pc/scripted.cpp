@@ -83,11 +83,6 @@ void ScriptedMachine::InstallMouse(uint16_t buttonCount) {
     resetBx = buttonCount;
 }
 
-bool ScriptedMachine::AllocAllowed() {
-    if (failAllocAt == 0) return true;
-    return --failAllocAt != 0;
-}
-
 void ScriptedMachine::Exit(int code) {
     throw ProgramEnded{code};
 }

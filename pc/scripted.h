@@ -48,11 +48,9 @@ public:
     MousePointer pointer;              // the show/hide counter
     std::vector<uint16_t> mouseCalls;  // AX of every interrupt 33h call
 
-    // DOS clock, free memory and heap failures (the n-th allocation from now
-    // fails when failAllocAt is n; 0 never).
+    // DOS clock and free memory (heap failures: Machine::failAllocAt).
     DosTime time{0, 0, 0, 0};
     uint32_t heapFree = 640u * 1024u;
-    uint32_t failAllocAt = 0;
 
     int scrollCalls = 0;
     int screenTaken = 0;
@@ -70,7 +68,6 @@ public:
     MouseRegs Mouse(MouseRegs in) override;
     DosTime Time() override { return time; }
     uint32_t HeapFree() override { return heapFree; }
-    bool AllocAllowed() override;
     [[noreturn]] void Exit(int code) override;
 
 private:

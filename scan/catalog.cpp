@@ -77,11 +77,19 @@ __attribute__((always_inline)) inline void CopyShort(char* to, const char* from,
 
 // `length` bytes and a zero in a heap block of their exact length; nullptr
 // when none is left. The catalogue's blocks live as long as the program, so
-// they are kept blocks, which cost a name no more than its bytes.
-__attribute__((always_inline)) inline char* CopyName(const void* bytes, std::size_t length) {
+// they are kept blocks, which cost a name no more than its bytes. Where
+// `whole` says that kNameKept bytes may be read from `bytes` on, and the
+// kept block has that room from the copy on, all of them go in one move of
+// fixed size: those past the name lie behind its zero, in room that the next
+// block takes.
+__attribute__((always_inline)) inline char* CopyName(const void* bytes, std::size_t length,
+                                                     bool whole = false) {
     char* copy = static_cast<char*>(FarMallocKept(static_cast<uint32_t>(length + 1), 1));
     if (copy == nullptr) return nullptr;
-    CopyShort(copy, static_cast<const char*>(bytes), length);
+    if (whole && farKeptEnd - reinterpret_cast<uintptr_t>(copy) >= kNameKept)
+        std::memcpy(copy, bytes, kNameKept);
+    else
+        CopyShort(copy, static_cast<const char*>(bytes), length);
     copy[length] = 0;
     return copy;
 }
@@ -102,12 +110,13 @@ void ModuleLine(const OBJ& o) {
 // does a copy that cannot be had.
 __attribute__((always_inline)) inline void StoreName(const void* bytes, std::size_t length,
                                                      const char** names, uint16_t& count,
-                                                     const char* kind, const char* noMemory) {
+                                                     const char* kind, const char* noMemory,
+                                                     bool whole = false) {
     if (count == kNameLimit) {
         MessagePrintf("OBJ contain more than %u %s's\n", unsigned{kNameLimit}, kind);
         ProgramExit(1);
     }
-    const char* copy = CopyName(bytes, length);
+    const char* copy = CopyName(bytes, length, whole);
     if (copy == nullptr) {
         MessageText(noMemory);
         ProgramExit(1);
@@ -125,6 +134,7 @@ long ReadHeldEntries(const unsigned char* body, long unread, long offsetBytes, c
     long taken = 0;
     const unsigned char* lastName = nullptr;
     std::size_t lastKept = 0;
+    const unsigned char* const heldEnd = libHeld + (libBlockEnd - libBlockPos);
     while (unread - taken > 2) {
         const unsigned char* entry = body + taken;
         const long left = unread - taken;
@@ -133,7 +143,8 @@ long ReadHeldEntries(const unsigned char* body, long unread, long offsetBytes, c
         if (size > left) break;
         if ((entry[size - 1] & 0x80) != 0 && ++size > left) break;  // an index of two bytes
         const std::size_t kept = std::min<std::size_t>(length, kNameKept);
-        StoreName(entry + 1, kept, names, count, kind, noMemory);
+        const bool whole = entry + 1 + kNameKept <= heldEnd;
+        StoreName(entry + 1, kept, names, count, kind, noMemory, whole);
         lastName = entry + 1;
         lastKept = kept;
         taken += size;

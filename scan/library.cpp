@@ -3,6 +3,7 @@
 
 #include "pc/pc.h"
 #include "scan/catalog.h"
+#include "scan/libreader.h"
 
 FILE* libFile = nullptr;
 uint32_t libLength = 0;
@@ -12,6 +13,7 @@ uint8_t debugTrace = 0;
 const char* libPath = nullptr;
 
 void ResetLibrary() {
+    LibDetach();
     if (libFile != nullptr) std::fclose(libFile);
     libFile = nullptr;
     libLength = 0;
@@ -22,6 +24,7 @@ void ResetLibrary() {
 }
 
 bool AllocModuleTable() {
+    FarKeptForLibrary(libLength);
     objMax = libLength / 12;
     if (objMax > kObjLimit) objMax = kObjLimit;
     obj = static_cast<OBJ**>(FarMalloc(objMax * static_cast<uint32_t>(sizeof(OBJ*))));

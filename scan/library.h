@@ -14,8 +14,9 @@ extern const char* libPath;  // argument 1, exactly as typed
 
 inline constexpr uint32_t kObjLimit = 16000;  // the module table's largest capacity
 
-// Sizes the module table from libLength (one entry per 12 bytes, at most
-// kObjLimit) and allocates it; false when it cannot be had or has no entry.
+// Tells the kept blocks the library's size (FarKeptForLibrary), sizes the
+// module table from libLength (one entry per 12 bytes, at most kObjLimit)
+// and allocates it; false when it cannot be had or has no entry.
 bool AllocModuleTable();
 
 // Closes the library if it is open and puts these back to their values at

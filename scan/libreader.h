@@ -1,29 +1,34 @@
 // The scan's reader over libFile. The C library's fseek asks the system for
 // the file position on every call, which the scan's one seek per record made
-// its main cost; this reader keeps the position itself and reads the file
-// in blocks, so that a seek is only a new position. The reads that the block
-// holds are inline, a few instructions each, so that the scan's many small
-// field reads cost no call; only a read that leaves the block reads the file.
-// At the end of the file it behaves as the stream does: a read that comes up
-// short sets the end flag, a seek (also one past the end) clears it.
+// its main cost; this reader keeps the position itself, so that a seek is
+// only a new position. Where the host maps the file (pc/files/mappedfile.h)
+// the reader holds all of it in place from the start; otherwise it reads the
+// file in blocks. The reads that the bytes held hold are inline, a few
+// instructions each, so that the scan's many small field reads cost no call;
+// only a read that leaves them reads the file (or finds its end). At the end
+// of the file it behaves as the stream does: a read that comes up short sets
+// the end flag, a seek (also one past the end) clears it.
 #pragma once
 
 #include <cstddef>
 
-inline constexpr std::size_t kLibBlockSize = 65536;
+inline constexpr std::size_t kLibBlockSize = 65536;  // a block read, where the file is not mapped
 
-extern unsigned char libBlock[kLibBlockSize];  // bytes of the file from libBlockPos
-extern long libBlockPos;                       // file offset of libBlock[0]
-extern long libBlockEnd;                       // file offset after the last byte held
-extern long libReadPos;                        // where the next read starts
-extern bool libAtEof;                          // the last read came up short
+extern const unsigned char* libHeld;  // the bytes held: the mapped file, or the block
+extern long libBlockPos;              // file offset of libHeld[0]
+extern long libBlockEnd;              // file offset after the last byte held
+extern long libReadPos;               // where the next read starts
+extern bool libAtEof;                 // the last read came up short
 
-// Starts reading at libFile's position.
-void LibAttach();
+// Starts reading at libFile's position: the file mapped where the host maps
+// it and `inPlace` allows, in blocks otherwise.
+void LibAttach(bool inPlace = true);
+// Gives the mapping back, where there is one; reads after it go in blocks.
+void LibDetach();
 // Reads up to `count` bytes and returns how many it got.
 std::size_t LibRead(void* dest, std::size_t count);
-// The reads below when the block does not hold their bytes: the block is
-// read anew from the position.
+// The reads below when the bytes held do not hold theirs: the block is read
+// anew from the position (a mapped file holds every byte it has).
 int LibGetcFromFile();
 const unsigned char* LibViewFromFile(std::size_t count);
 
@@ -47,7 +52,7 @@ inline bool LibHolds(std::size_t count) {
 
 // The next byte, or EOF at the end of the file.
 inline int LibGetc() {
-    if (LibHolds(1)) return libBlock[libReadPos++ - libBlockPos];
+    if (LibHolds(1)) return libHeld[libReadPos++ - libBlockPos];
     return LibGetcFromFile();
 }
 
@@ -57,7 +62,7 @@ inline int LibGetc() {
 // position kept, when they are more than a block or the file ends first.
 inline const unsigned char* LibView(std::size_t count) {
     if (!LibHolds(count)) return LibViewFromFile(count);
-    const unsigned char* bytes = libBlock + (libReadPos - libBlockPos);
+    const unsigned char* bytes = libHeld + (libReadPos - libBlockPos);
     libReadPos += static_cast<long>(count);
     return bytes;
 }

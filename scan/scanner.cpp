@@ -73,17 +73,18 @@ char* PutHex(char* out, uint32_t value, int bytes) {
 }
 
 // The record's trace line, "%08lX %02X %04X\n" with its offset, type and
-// length, formatted here and held back by the console until it writes
-// something else: a library has thousands of records.
+// length, formatted in place in the text the console holds back until it
+// writes something else: a library has thousands of records.
 void TraceRecord() {
-    char line[17];
+    static_assert(kHeldPiece >= 17);
+    char* const line = MessageHeldRoom();
     char* end = PutHex(line, recPos, 4);
     *end++ = ' ';
     end = PutHex(end, recType, 1);
     *end++ = ' ';
     end = PutHex(end, recLength, 2);
     *end++ = '\n';
-    MessageHeld(line, static_cast<std::size_t>(end - line));
+    MessageHeldTake(static_cast<std::size_t>(end - line));
 }
 
 // The records after which the fill up to the next multiple of 16 may follow:
@@ -161,6 +162,7 @@ void ScanRecords() {
 
 void ScanLibrary() {
     ScanRecords();
+    LibDetach();
     MessagesFlushHeld();
 }
 

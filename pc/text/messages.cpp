@@ -26,7 +26,11 @@ MessageSink errSink = nullptr;
 
 // The text of one call, written in one piece, after the held text before it.
 std::string pending;
-constexpr std::size_t kHeldBytes = 4096;  // held text written once this much is held
+// Text held back, formatted in place at its end; written once kHeldBytes are
+// held, so that a piece always has room.
+constexpr std::size_t kHeldBytes = 4096;
+char held[kHeldBytes + kHeldPiece];
+std::size_t heldLength = 0;
 
 MessageSink SinkOf(FILE* stream) {
     return stream == stdout ? outSink : stream == stderr ? errSink : nullptr;
@@ -42,8 +46,18 @@ bool Write(FILE* stream, const char* bytes, std::size_t count) {
     return std::fwrite(bytes, 1, count, stream) == count;
 }
 
-// The text of one call goes out, each line begun by the prefix.
+// The held text and the text of one call go out, each line begun by the
+// prefix.
 void Emit() {
+    if (heldLength != 0 && pending.empty() && *linePrefix == 0) {
+        Write(conStream, held, heldLength);  // the held text alone, as it is
+        heldLength = 0;
+        return;
+    }
+    if (heldLength != 0) {
+        pending.insert(0, held, heldLength);
+        heldLength = 0;
+    }
     if (*linePrefix == 0) {
         Write(conStream, pending.data(), pending.size());
     } else {
@@ -228,13 +242,17 @@ void MessageText(const char* text) {
     Emit();
 }
 
-void MessageHeld(const char* text, std::size_t length) {
-    pending.append(text, length);
-    if (pending.size() >= kHeldBytes) Emit();
+char* MessageHeldRoom() {
+    return held + heldLength;
+}
+
+void MessageHeldTake(std::size_t length) {
+    heldLength += length;
+    if (heldLength >= kHeldBytes) Emit();
 }
 
 void MessagesFlushHeld() {
-    if (!pending.empty()) Emit();
+    if (heldLength != 0) Emit();
 }
 
 void MessagePrintf(const char* format, ...) {

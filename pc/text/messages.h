@@ -51,8 +51,12 @@ void MessageText(const char* text);
 // Plain text of the program's own, printable ASCII and line ends only (the
 // caller knows it is), held back and written with the next text, once 4 KiB
 // are held, or by MessagesFlushHeld: the trace of the records is thousands of
-// short lines, and one write for each would be most of its cost.
-void MessageHeld(const char* text, std::size_t length);
+// short lines, and one write for each would be most of its cost. The text is
+// formatted in place: up to kHeldPiece bytes at MessageHeldRoom(), then
+// MessageHeldTake holds the `length` written there.
+inline constexpr std::size_t kHeldPiece = 64;
+char* MessageHeldRoom();
+void MessageHeldTake(std::size_t length);
 void MessagesFlushHeld();
 // printf into a CP866 text, then MessageText.
 void MessagePrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -5,12 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "pc/hostmemory.h"
 #include "pc/keys/keys.h"
 #include "pc/pc.h"
 #include "tests/support/run.h"
@@ -178,6 +181,30 @@ TEST(FarHeap, KeptBlocksAreAlignedApartAndFailAsFarMallocDoes) {
     EXPECT_EQ(FarMallocKept(16, 1), nullptr);
     EXPECT_NE(FarMallocKept(16, 1), nullptr);
     FarFreeKept();
+}
+
+// A library larger than a large block begins its kept blocks in one, where a
+// smaller one begins in the small first chunk; FarFreeKept forgets the size.
+TEST(FarHeap, KeptBlocksOfALargeLibraryBeginInALargeBlock) {
+    FreshMachine();
+    struct Case {
+        std::size_t libraryBytes;
+        bool large;
+    } const cases[] = {{0, false},
+                       {100 * 1024, false},
+                       {kLargeBlockBytes, false},
+                       {kLargeBlockBytes + 1, true},
+                       {8 * kLargeBlockBytes, true}};
+    for (const Case& c : cases) {
+        FarKeptForLibrary(c.libraryBytes);
+        ASSERT_NE(FarMallocKept(16, 1), nullptr);
+        const uintptr_t room = farKeptEnd - farKeptNext;
+        EXPECT_EQ(room >= kLargeBlockBytes / 2, c.large) << c.libraryBytes << " bytes";
+        FarFreeKept();
+        ASSERT_NE(FarMallocKept(16, 1), nullptr);
+        EXPECT_LT(farKeptEnd - farKeptNext, kLargeBlockBytes / 2) << "after " << c.libraryBytes;
+        FarFreeKept();
+    }
 }
 
 // Every cell gets a character and attribute of its own.
