@@ -27,7 +27,7 @@ TEST(ViewerLayout, EntryShowsTitleFrameFirstLinesAndCursor) {
                      EXPECT_EQ(CharAt(79, 1), kCornerTopRight);
                      for (int row = 2; row <= 22; ++row) {
                          EXPECT_EQ(CharAt(0, row), kSide);
-                         char name[8];
+                         char name[16];  // room for any int
                          std::snprintf(name, sizeof name, "M%03d", row - 1);
                          EXPECT_EQ(ListRow(row), name) << "row " << row;
                      }
