@@ -24,39 +24,26 @@ inline constexpr std::size_t kJsonNameRoom = JsonStringRoom(255);
 // Any bytes as a JSON string (see JsonString).
 char* JsonStringOfAnyBytes(char* w, std::string_view bytes, JsonText text);
 
-// A name of 4 to 16 bytes that all stand for themselves, the most common by
-// far, copied to w as two pieces that may overlap; returns the end of the
+// A name of 8 to 16 bytes that all stand for themselves, the most common by
+// far, copied to w as two words that may overlap; returns the end of the
 // copy, or nullptr, with nothing written, for any other name.
 inline char* ShortPlainName(char* w, std::string_view name) {
     const std::size_t size = name.size();
-    const char* p = name.data();
-    if (size >= 8 && size <= 16) {
-        uint64_t head;
-        uint64_t tail;
-        std::memcpy(&head, p, sizeof head);
-        std::memcpy(&tail, p + size - sizeof tail, sizeof tail);
+    if (size < 8 || size > 16) return nullptr;
+    uint64_t head;
+    uint64_t tail;
+    std::memcpy(&head, name.data(), sizeof head);
+    std::memcpy(&tail, name.data() + size - sizeof tail, sizeof tail);
 #ifdef __SSE2__
-        constexpr int kAllPlain = 0xFFFF;
-        const __m128i both = _mm_set_epi64x(static_cast<int64_t>(tail), static_cast<int64_t>(head));
-        if (_mm_movemask_epi8(PlainBytes(both, true)) != kAllPlain) return nullptr;
+    constexpr int kAllPlain = 0xFFFF;
+    const __m128i both = _mm_set_epi64x(static_cast<int64_t>(tail), static_cast<int64_t>(head));
+    if (_mm_movemask_epi8(PlainBytes(both, true)) != kAllPlain) return nullptr;
 #else
-        if ((NotPlainBytes(head, true) | NotPlainBytes(tail, true)) != 0) return nullptr;
+    if ((NotPlainBytes(head, true) | NotPlainBytes(tail, true)) != 0) return nullptr;
 #endif
-        std::memcpy(w, &head, sizeof head);
-        std::memcpy(w + size - sizeof tail, &tail, sizeof tail);
-        return w + size;
-    }
-    if (size >= 4 && size < 8) {
-        uint32_t head;
-        uint32_t tail;
-        std::memcpy(&head, p, sizeof head);
-        std::memcpy(&tail, p + size - sizeof tail, sizeof tail);
-        if (NotPlainBytes(head | uint64_t{tail} << 32, true) != 0) return nullptr;
-        std::memcpy(w, &head, sizeof head);
-        std::memcpy(w + size - sizeof tail, &tail, sizeof tail);
-        return w + size;
-    }
-    return nullptr;
+    std::memcpy(w, &head, sizeof head);
+    std::memcpy(w + size - sizeof tail, &tail, sizeof tail);
+    return w + size;
 }
 
 // The bytes as a JSON string, quotes and all, at w; returns the end of what

@@ -430,9 +430,9 @@ std::u32string Utf32(const std::string& utf8) {
 TEST(BatchJson, EveryByteOfANameAndAPathWithBackslashAndQuoteReadBackByAParser) {
     // Every byte but 0 in a module name and in a public name; the decoding
     // the document must give: a control byte as itself, the rest as CP866.
-    // Each byte also in a short name of its own, of 4 to 16 bytes (which are
-    // looked at as two pieces that overlap) at a place that moves with the
-    // byte, as external names.
+    // Each byte also in a short name of its own, of 4 to 16 bytes (those of 8
+    // or more are looked at as two words that overlap) at a place that moves
+    // with the byte, as external names.
     std::string all;
     std::u32string decoded;
     std::vector<std::string> shortNames;
