@@ -150,6 +150,9 @@ bool CreateOutput(OutputFile& file, const char* target) {
     file.fault = WriteResult::NotCreated;
     for (int attempt = 0; attempt < 100; ++attempt) {
         file.temporary = TemporaryFileName(folder, GetCurrentProcessId(), ++outputSerial);
+        // The name is kept before the file exists, so that a Ctrl+C handled
+        // right after the create still finds it.
+        KeepTemporaryName(file.temporary.c_str());
         // Shared for deletion only: a handler of Ctrl+C may remove it while it is open.
         const HANDLE h =
             CreateFileW(FileApiName(file.temporary.c_str()).c_str(), GENERIC_WRITE,
@@ -157,10 +160,10 @@ bool CreateOutput(OutputFile& file, const char* target) {
         if (h != INVALID_HANDLE_VALUE) {
             file.handle = reinterpret_cast<std::intptr_t>(h);
             file.fault = WriteResult::Written;
-            KeepTemporaryName(file.temporary.c_str());
             return true;
         }
         const DWORD error = GetLastError();
+        ForgetTemporaryName();
         if (error != ERROR_FILE_EXISTS) {
             file.fault = CreateFaultOf(error);
             break;
